@@ -11,12 +11,23 @@ pass() {
     passed=$((passed + 1))
 }
 
-# fail REASON: says why, shows the end of $work/stderr when there is one, and stops.
+# fail REASON: says why, then what the program under test said, and stops.
 fail() {
     echo "FAIL: $*"
-    [[ -n "${work:-}" && -s "$work/stderr" ]] && tail -n 20 "$work/stderr"
+    said
     echo "$passed passed, 1 failed"
     exit 1
+}
+
+# said: what the program run last left in $work: its exit status, the end of its standard
+# output (where the game prints its own failure line) and of its standard error (Wine's too).
+said() {
+    [[ -n "${work:-}" ]] || return 0
+    local file
+    if [[ -s "$work/status" ]]; then echo "the program ended with status $(cat "$work/status")"; fi
+    for file in stdout stderr; do
+        if [[ -s "$work/$file" ]]; then echo "the end of its $file:" && tail -n 20 "$work/$file"; fi
+    done
 }
 
 # within SECONDS COMMAND...: runs the command every tenth of a second until it succeeds, and
@@ -43,8 +54,8 @@ boot_wine() {
     echo 'pcm.!default { type null }' >"$work/asound.conf"
     export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$work/asound.conf"
     for attempt in 1 2 3; do
-        "$wine" wineboot --init >"$work/stderr" 2>&1 && "$wineserver" -w && return 0
-        echo "wineboot failed (attempt $attempt):" && tail -n 20 "$work/stderr"
+        "$wine" wineboot --init >"$work/wineboot.log" 2>&1 && "$wineserver" -w && return 0
+        echo "wineboot failed (attempt $attempt):" && tail -n 20 "$work/wineboot.log"
         "$wineserver" -k 2>/dev/null || true
         rm -rf "$WINEPREFIX"
     done

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Judges a picture of the game's 620 x 720 window, by default as the start of a level: the wall,
-the paddle, the ball and the status lines. Prints the paddle's and the ball's positions; exits 1
+"""Judges a picture of the game's 620 x 720 window, by default as a level in play: the wall, the
+paddle, the ball and the status lines. Prints the paddle's and the ball's positions; exits 1
 with the reasons when something is off."""
 import argparse
+import os
+import signal
 import sys
 import time
 
@@ -36,6 +38,43 @@ def find_ball(frame):
     return None
 
 
+def judge_wall(frame, problems):
+    """The wall: 35 cells, each one flat colour that is not black, or black where the ball can
+    have taken it, with black gaps between. Returns the taken cells as (column, row)."""
+    taken = set()
+    for c in range(7):
+        for r in range(5):
+            x, y = 8 + 88 * c, 74 + 38 * r
+            cell = frame.colours(x, y, 72, 22)
+            if cell == {BLACK}:
+                taken.add((c, r))
+            elif len(cell) != 1 or BLACK in cell:
+                problems.append(f"cell ({c}, {r}) at ({x}, {y}) is not one solid colour")
+            if frame.at(x - 1, y + 5) != BLACK or frame.at(x + 72, y + 5) != BLACK:
+                problems.append(f"cell ({c}, {r}) spills into its gap")
+    # The ball comes up from below: a hole must open onto the bottom row, or onto the top row
+    # once some hole runs from the bottom to the top and lets the ball over the wall.
+    groups = []
+    for start in sorted(taken):
+        if any(start in g for g in groups):
+            continue
+        group, todo = set(), [start]
+        while todo:
+            c, r = todo.pop()
+            if (c, r) in group:
+                continue
+            group.add((c, r))
+            todo += [(c + i, r + j) for i in (-1, 0, 1) for j in (-1, 0, 1)
+                     if (c + i, r + j) in taken]
+        groups.append(group)
+    over = any({r for _, r in g} >= {0, 4} for g in groups)
+    for g in groups:
+        rows = {r for _, r in g}
+        if 4 not in rows and not (over and 0 in rows):
+            problems.append(f"blocks {sorted(g)} are gone where the ball cannot have reached")
+    return taken
+
+
 def judge(frame, args):
     """The verdict on one picture: the line to print, and the problems found."""
     problems = []
@@ -49,15 +88,9 @@ def judge(frame, args):
         return f"ball from {start} to {ball}", problems
 
     paddle_only = args.paddle_right_of is not None
-    # The wall: 35 cells, each one flat colour that is not black, with black gaps between.
-    for c in range(0 if paddle_only else 7):
-        for r in range(5):
-            x, y = 8 + 88 * c, 74 + 38 * r
-            cell = frame.colours(x, y, 72, 22)
-            if len(cell) != 1 or BLACK in cell:
-                problems.append(f"cell ({c}, {r}) at ({x}, {y}) is not one solid colour")
-            if frame.at(x - 1, y + 5) != BLACK or frame.at(x + 72, y + 5) != BLACK:
-                problems.append(f"cell ({c}, {r}) spills into its gap")
+    taken = set()
+    if not paddle_only:
+        taken = judge_wall(frame, problems)
 
     # The paddle: a white run 12 rows high on the paddle's rows.
     row = [frame.at(x, 682) == WHITE for x in range(620)]
@@ -80,7 +113,14 @@ def judge(frame, args):
         problems.append("no 16 x 16 white ball between the wall and the paddle")
 
     # The status lines: white text inside their boxes, nothing white elsewhere in the top band.
-    boxes = {"SCORE": (492, 8, 128, 16), "LIVES": (2, 8, 128, 16), "LEVEL": (2, 40, 128, 16)}
+    # The score's box is 16 pixels a character, right-aligned: "SCORE: 0" until a block falls.
+    score_left = min((x for y in range(8, 24) for x in range(310, 620) if frame.at(x, y) == WHITE),
+                     default=620)
+    score_width = -(-(620 - score_left) // 16) * 16
+    if (score_width == 128) != (not taken) or not 128 <= score_width <= 16 * 13:
+        problems.append(f"a score {score_width} pixels wide with {len(taken)} blocks taken")
+    boxes = {"SCORE": (620 - score_width, 8, score_width, 16), "LIVES": (2, 8, 128, 16),
+             "LEVEL": (2, 40, 128, 16)}
     for name, (x, y, w, h) in boxes.items():
         if WHITE not in frame.colours(x, y, w, h):
             problems.append(f"no {name} text in its box")
@@ -95,6 +135,15 @@ def judge(frame, args):
     return f"paddle x {paddle_x}, ball {ball}", problems
 
 
+def signal_run(pid, sig):
+    """Sends the program under test a signal, if there is one and it is still there."""
+    try:
+        if pid:
+            os.kill(pid, sig)
+    except ProcessLookupError:  # it has ended: the caller's status file says how
+        pass
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("shot", nargs="?", help="the picture (PPM, PNG), unless --screen")
@@ -106,16 +155,22 @@ def main():
                         "SECONDS are up, and keeps the last one judged as --save SHOT")
     parser.add_argument("--within", type=float, default=0.0, metavar="SECONDS")
     parser.add_argument("--save", metavar="SHOT")
+    parser.add_argument("--run", type=int, metavar="PID", help="with --screen: lets the "
+                        "stopped program PID run while it looks, and stops it again once judged")
     args = parser.parse_args()
     if args.screen:
         left, top = (int(v) for v in args.screen.split(","))
         deadline = time.monotonic() + args.within
-        while True:
-            frame = Frame(ImageGrab.grab(bbox=(left, top, left + WIDTH, top + HEIGHT)))
-            line, problems = judge(frame, args)
-            if not problems or time.monotonic() > deadline:
-                break
-            time.sleep(0.05)
+        signal_run(args.run, signal.SIGCONT)
+        try:
+            while True:
+                frame = Frame(ImageGrab.grab(bbox=(left, top, left + WIDTH, top + HEIGHT)))
+                line, problems = judge(frame, args)
+                if not problems or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+        finally:
+            signal_run(args.run, signal.SIGSTOP)
         frame.image.save(args.save)
     else:
         line, problems = judge(Frame(Image.open(args.shot)), args)

@@ -2,16 +2,20 @@
 # Plays a desktop build, started by COMMAND from the current folder, in a real X window (DISPLAY,
 # from scripts/with-xvfb.sh): its title and size, the whole window on screen, the first picture,
 # a moving ball, a held Right moving the paddle, and Q ending the run with status 0 and nothing
-# printed. Each step waits for its effect up to a deadline. The first picture is kept as
-# OUT_DIR/NAME.png, a failure's judged one as OUT_DIR/NAME-failed.png.
-# Usage: window_scenario.sh NAME OUT_DIR COMMAND [ARGUMENT...]
+# printed. Each step waits for its effect up to a deadline. Once the window has its title the
+# program is stopped (SIGSTOP) and runs only while a step waits for what it shows, so that a slow
+# machine meets the same frames as a quiet one: the ball left alone is lost in 6.3 s of play.
+# The first picture is kept as OUT_DIR/NAME.png, a failure's judged one as OUT_DIR/NAME-failed.png.
+# On a failure it prints what the program said. Usage: window_scenario.sh NAME OUT_DIR COMMAND...
 set -euo pipefail
 name=$1
 out=$(realpath "$2")
 shift 2
 source "$(dirname "$0")/../scripts/lib.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pid=
+# A stopped program would outlive the test: let it go on, to end with the X server.
+trap '[[ -z "$pid" ]] || kill -CONT "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # shows SECONDS PICTURE WHAT CHECK...: within SECONDS, the window as the screen shows it passes
 # tests/check_frame.py CHECK..., which looks again until it does; it keeps $work/PICTURE.png.
@@ -19,7 +23,7 @@ shows() {
     local seconds=$1 picture=$work/$2 what=$3
     shift 3
     "$python" "$root/tests/check_frame.py" --screen "$left,$top" --within "$seconds" \
-        --save "$picture.png" "$@" >"$picture.check" && return
+        --run "$pid" --save "$picture.png" "$@" >"$picture.check" && return
     cp "$picture.png" "$out/$name-failed.png" 2>/dev/null || true
     fail "$what: $(cat "$picture.check") (picture: $out/$name-failed.png)"
 }
@@ -31,7 +35,7 @@ SECONDS=0
 
 # SDL names the window's instance after the program: norbatika, or norbatika.exe under Wine.
 mapped() {
-    [[ ! -f "$work/status" ]] || fail "the run ended with status $(cat "$work/status"), no window"
+    [[ ! -f "$work/status" ]] || fail "the run ended before its window appeared"
     window=$(xdotool search --onlyvisible --classname '^norbatika(\.exe)?$' | head -n 1)
 }
 within 60 mapped || fail "no window"
@@ -51,6 +55,8 @@ placed() {
 within 30 placed || fail "a $width x $height window at $left, $top, not 620 x 720 all on the" \
     "$screen_width x $screen_height screen"
 pass "window titled ノルバティカ, 620 x 720, at $left, $top, $SECONDS s in"
+# The window's process, as the window names it: the game itself, under Wine too.
+pid=$(xdotool getwindowpid "$window") && kill -STOP "$pid" || fail "no process to the window"
 
 shows 60 start "first picture" --level-one
 cp "$work/start.png" "$out/$name.png"
@@ -69,10 +75,11 @@ pass "held Right moves the paddle ($(cat "$work/right.check"))"
 
 # The game reads the key's state once per frame, so Q is held until the run has ended.
 xdotool keydown q
+kill -CONT "$pid"
 within 30 test -f "$work/status" || fail "Q did not end the run"
 xdotool keyup q 2>/dev/null || true
 [[ "$(cat "$work/status")" == 0 ]] || fail "exit status $(cat "$work/status")"
 [[ ! -s "$work/stdout" && ! -s "$work/stderr" ]] ||
-    fail "printed: $(cat "$work/stdout" "$work/stderr")"
+    fail "the run printed something"
 pass "Q ends the run with status 0 and nothing printed, $SECONDS s in"
 echo "$name window scenario: $passed passed, 0 failed"
