@@ -79,7 +79,8 @@ kill -CONT "$pid"
 within 30 test -f "$work/status" || fail "Q did not end the run"
 xdotool keyup q 2>/dev/null || true
 [[ "$(cat "$work/status")" == 0 ]] || fail "exit status $(cat "$work/status")"
-[[ ! -s "$work/stdout" && ! -s "$work/stderr" ]] ||
+# Wine's own diagnostics (its err: lines, kept for a failure's sake) are not the game's words.
+[[ ! -s "$work/stdout" ]] && ! grep -qvE '^[0-9a-f]{4}:(err|fixme|warn):' "$work/stderr" ||
     fail "the run printed something"
 pass "Q ends the run with status 0 and nothing printed, $SECONDS s in"
 echo "$name window scenario: $passed passed, 0 failed"
