@@ -56,7 +56,9 @@ within 30 placed || fail "a $width x $height window at $left, $top, not 620 x 72
     "$screen_width x $screen_height screen"
 pass "window titled ノルバティカ, 620 x 720, at $left, $top, $SECONDS s in"
 # The window's process, as the window names it: the game itself, under Wine too.
-pid=$(xdotool getwindowpid "$window") && kill -STOP "$pid" || fail "no process to the window"
+pid=$(xdotool getwindowpid "$window") && [[ "$(ps -o comm= -p "$pid")" == norbatika* ]] ||
+    fail "the window's process ${pid:-(none)} is not the game"
+kill -STOP "$pid"
 
 shows 60 start "first picture" --level-one
 cp "$work/start.png" "$out/$name.png"

@@ -84,7 +84,8 @@ tests/window_scenario.sh windows-installed "$out" env -C "$installed" "$wine" no
 pass "the installed game passes the window scenario"
 
 # The uninstaller copies itself away and returns at once: wait for what it removes.
-"$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || fail "the silent uninstall failed ($?)"
+"$wine" "$installed/uninstall.exe" /S >"$work/stdout" 2>"$work/stderr" ||
+    fail "the silent uninstall failed ($?)"
 leftovers() {
     if [[ -e "$installed" ]]; then echo "the folder with: $(find "$installed" -mindepth 1 -printf '%P ')"; fi
     if [[ -e "$shortcut" ]]; then echo "the shortcut"; fi
