@@ -28,6 +28,7 @@ const texts = {
     notices: 'notices',
     description: (version) => `ノルバティカ ${version}: an arcade block-breaking game. ` +
                               'Arrow keys move the paddle, Q quits.',
+    manifest: 'manifest.webmanifest',
   },
   ja: {
     move: 'イドウ',
@@ -51,6 +52,7 @@ const texts = {
     notices: 'ケンリヒョウキ',
     description: (version) => `ノルバティカ ${version}：ブロック崩しのアーケードゲーム。` +
                               '矢印キーでパドルを動かし、Qでやめる。',
+    manifest: 'manifest.ja.webmanifest',
   },
 };
 // The browser's first preference of the two, English where it names neither.
@@ -356,6 +358,7 @@ function speak() {
     element.setAttribute('aria-label', words[element.dataset.label]);
   }
   document.querySelector('meta[name=description]').content = words.description(site.version);
+  document.querySelector('link[rel=manifest]').href = words.manifest;
 }
 
 speak();

@@ -253,7 +253,7 @@ test('with the network off, a reload reaches the start screen and plays', async 
     const worker = (await navigator.serviceWorker.getRegistration())?.active;
     const names = await caches.keys();
     const files = names.length ? (await (await caches.open(names[0])).keys()).length : 0;
-    return worker?.state === 'activated' && files === 10 && `${files} files in ${names}`;
+    return worker?.state === 'activated' && files === 11 && `${files} files in ${names}`;
   }));
   if (laptop.installable) assert.deepEqual(await laptop.installable(), [], 'not installable');
   game.up = false;
@@ -318,7 +318,8 @@ test('a browser that prefers Japanese gets the page in Japanese', async () => {
   const tab = await speaker.open({ width: 360, height: 640, scale: 3, touch, lang: 'ja' });
   await tab.goto(game.url);
   await reach(tab, 'ready');
-  const page = await tab.evaluate(() => ({
+  const page = await tab.evaluate(async () => ({
+    manifest: (await (await fetch(document.querySelector('link[rel=manifest]').href)).json()),
     // Each language's keys, with what each holds: a text, or a function of so many values.
     tables: Object.entries(texts).map(([, table]) => Object.entries(table).map(([key, text]) =>
       `${key}: ${typeof text === 'function' ? `function of ${text.length}` : typeof text}`)
@@ -336,6 +337,7 @@ test('a browser that prefers Japanese gets the page in Japanese', async () => {
     loaded: texts.ja.loaded('[\\d.]+', '[\\d.]+'), description: texts.ja.description(site.version),
     labels: ['keys', 'left', 'quit', 'right'].map((key) => texts.ja[key]) }));
   assert.equal(page.lang, 'ja');
+  assert.equal(page.manifest.lang, 'ja', 'the manifest linked is not the Japanese one');
   assert.equal(page.prompt, ja.prompt);
   assert.ok(page.lines[0].includes(ja.move) && page.lines.at(-1).startsWith('バージョン '),
             `${page.lines}`);
