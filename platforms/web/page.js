@@ -3,8 +3,10 @@
 // touch buttons that hold the game's keys, and the service worker that keeps the site offline.
 'use strict';
 
-// Every text the page writes itself, in each language it speaks. The two say the same things;
-// the Japanese is katakana, as 8-bit games wrote, since that is what our pixel font draws.
+// Every text the page writes itself, and the manifest it links, in each language it speaks. The
+// two say the same things. The Japanese on screen is katakana, as 8-bit games wrote, since that
+// is what our pixel font draws; the labels and the description, read aloud or by search
+// engines and never drawn in it, are plain Japanese.
 const texts = {
   en: {
     move: 'move',
