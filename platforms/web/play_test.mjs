@@ -339,8 +339,10 @@ test('a browser that prefers Japanese gets the page in Japanese', async () => {
   assert.equal(page.lang, 'ja');
   assert.equal(page.manifest.lang, 'ja', 'the manifest linked is not the Japanese one');
   assert.equal(page.prompt, ja.prompt);
-  assert.ok(page.lines[0].includes(ja.move) && page.lines.at(-1).startsWith('バージョン '),
-            `${page.lines}`);
+  // Every line shown in katakana, the controls first and the footer last.
+  const katakana = (line) => /[ァ-ヺ]/.test(line);
+  assert.ok(page.lines.every(katakana) && page.lines[0].includes(ja.move) &&
+            page.lines.at(-1).startsWith('バージョン '), `${page.lines}`);
   assert.deepEqual(page.labels, ja.labels);
   assert.equal(page.description, ja.description);
   assert.ok(page.statuses.some((line) => new RegExp(`^${ja.loaded}$`).test(line)),
@@ -361,8 +363,8 @@ test('a browser that prefers Japanese gets the page in Japanese', async () => {
   } else {
     await quit(tab);
   }
-  assert.equal(await tab.evaluate(() => document.getElementById('again').innerText),
-               await tab.evaluate(() => texts.ja.again));
+  const again = await tab.evaluate(() => document.getElementById('again').innerText);
+  assert.ok(katakana(again) && again === await tab.evaluate(() => texts.ja.again), again);
   await keep(tab, 'web-ja-ended');
   // The game's own message, unchanged, inside the page's Japanese line.
   await tab.goto(`${game.url}?no-audio`);
