@@ -37,7 +37,7 @@ set(CMAKE_EXECUTABLE_SUFFIX ".js")
 # their gzip copies, one folder any web server can serve.
 set(site "${CMAKE_BINARY_DIR}/site")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${site}")
-set(site_sources index.html page.js page.css sw.js manifest.webmanifest)
+set(site_sources index.html page.js page.css sw.js manifest.webmanifest manifest.ja.webmanifest)
 list(TRANSFORM site_sources PREPEND "${PROJECT_SOURCE_DIR}/platforms/web/")
 add_custom_command(
   OUTPUT "${site}/index.html" "${site}/sw.js" "${site}/norbatika.wasm.gz"

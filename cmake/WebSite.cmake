@@ -14,7 +14,7 @@ foreach(name IN LISTS served)
   file(SHA256 "${SITE}/${name}" digest)
   string(APPEND digests " ${digest}")
 endforeach()
-foreach(template index.html sw.js manifest.webmanifest)
+foreach(template index.html sw.js manifest.webmanifest manifest.ja.webmanifest)
   file(SHA256 "${web}/${template}" digest)
   string(APPEND digests " ${digest}")
 endforeach()
@@ -24,7 +24,7 @@ set(PROJECT_VERSION "${VERSION}")
 
 # The page shows the program's download against the bytes it will have once decoded.
 file(SIZE "${SITE}/norbatika.wasm" NORBATIKA_DOWNLOAD_BYTES)
-foreach(template index.html sw.js manifest.webmanifest)
+foreach(template index.html sw.js manifest.webmanifest manifest.ja.webmanifest)
   configure_file("${web}/${template}" "${SITE}/${template}" @ONLY)
 endforeach()
 

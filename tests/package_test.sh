@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user's machine and Debian's tools see it: lintian finds nothing
 # (not even an info tag), its dependencies are Debian's runtime packages and cover every library
-# the program links, the program, menu entry, metainfo, icons, man page, copyright and changelog
+# the program links, the program, menu entry, metainfo, icons, man pages, copyright and changelog
 # are where Debian puts them and pass their validators, and the installed program runs headless
 # to its first frame and quits with status 0. With --from, the package is made with CPack first.
 # Usage: package_test.sh DRIVER_LIBRARY PACKAGE.deb
@@ -69,6 +69,9 @@ if [[ -f "$desktop" ]]; then
     grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "desktop entry: Categories"
     grep -qx 'Exec=norbatika' "$desktop" || fail "desktop entry: Exec"
     grep -qx 'Icon=norbatika' "$desktop" || fail "desktop entry: Icon"
+    for key in 'GenericName\[ja\]' 'Comment\[ja\]' 'Keywords\[ja\]'; do
+        grep -q "^$key=." "$desktop" || fail "desktop entry: no $key"
+    done
     desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
 else
     fail "no usr/share/applications/org.norbatika.Norbatika.desktop"
@@ -80,13 +83,18 @@ appstreamcli validate --no-net --pedantic "$metainfo" >"$scratch/appstream" 2>&1
 ! grep -E '^[EWI]:' "$scratch/appstream" || fail "appstreamcli has errors, warnings or infos"
 version=$(dpkg-deb -f "$deb" Version)
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+grep -q '<p xml:lang="ja">' "$metainfo" || fail "the metainfo has no Japanese description"
 zcat "$root/share/doc/norbatika/changelog.gz" | head -n 1 | grep -qF "norbatika ($version)" ||
     fail "the changelog's first entry is not $version"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$root/share/doc/norbatika/copyright" || fail "no machine-readable copyright file"
-man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
-    "$root/share/man/man6/norbatika.6.gz" 2>&1 >/dev/null) || fail "man cannot read the page"
-[[ -z "$man_warnings" ]] || fail "man page warnings: $man_warnings"
+# The English page and the Japanese one, which `man 6 norbatika` finds under a Japanese locale.
+for page in man6 ja/man6; do
+    [[ -f "$root/share/man/$page/norbatika.6.gz" ]] || { fail "no $page/norbatika.6.gz"; continue; }
+    man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+        "$root/share/man/$page/norbatika.6.gz" 2>&1 >/dev/null) || fail "man cannot read $page"
+    [[ -z "$man_warnings" ]] || fail "$page page warnings: $man_warnings"
+done
 "$python" "$source_dir/tools/icon/make_icons.py" "$scratch/icons"
 for size in 16 32 48 64 128 256; do
     icon="$root/share/icons/hicolor/${size}x${size}/apps/norbatika.png"

@@ -3,6 +3,66 @@
 // touch buttons that hold the game's keys, and the service worker that keeps the site offline.
 'use strict';
 
+// Every text the page writes itself, and the manifest it links, in each language it speaks. The
+// two say the same things. The Japanese on screen is katakana, as 8-bit games wrote, since that
+// is what our pixel font draws; the labels and the description, read aloud or by search
+// engines and never drawn in it, are plain Japanese.
+const texts = {
+  en: {
+    move: 'move',
+    quits: 'quits',
+    loading: 'Loading',
+    loaded: (got, total) => `Loading ${got} of ${total} MB`,
+    starting: 'Starting',
+    startingSoon: 'Starting as soon as it has loaded',
+    tapToPlay: 'Tap to play',
+    pressToPlay: 'Press any key to play',
+    again: 'Play again',
+    stopped: (line) => `The game stopped: ${line}`,
+    status: (status) => `status ${status}`,
+    notLoaded: (message) => `The game could not load: ${message}`,
+    keys: 'Game keys',
+    left: 'Left',
+    quit: 'Quit',
+    right: 'Right',
+    version: 'version',
+    licence: 'licence',
+    notices: 'notices',
+    description: (version) => `ノルバティカ ${version}: an arcade block-breaking game. ` +
+                              'Arrow keys move the paddle, Q quits.',
+    manifest: 'manifest.webmanifest',
+  },
+  ja: {
+    move: 'イドウ',
+    quits: 'ヤメル',
+    loading: 'ヨミコミチュウ',
+    loaded: (got, total) => `ヨミコミチュウ ${got} / ${total} MB`,
+    starting: 'ジュンビチュウ',
+    startingSoon: 'ヨミコミガ オワリシダイ ハジメマス',
+    tapToPlay: 'ガメンヲ タッチシテ スタート',
+    pressToPlay: 'ナニカ キーヲ オシテ スタート',
+    again: 'モウイチド',
+    stopped: (line) => `ゲームガ トマリマシタ: ${line}`,
+    status: (status) => `シュウリョウコード ${status}`,
+    notLoaded: (message) => `ゲームヲ ヨミコメマセンデシタ: ${message}`,
+    keys: 'ゲームのキー',
+    left: '左',
+    quit: 'やめる',
+    right: '右',
+    version: 'バージョン',
+    licence: 'ライセンス',
+    notices: 'ケンリヒョウキ',
+    description: (version) => `ノルバティカ ${version}：ブロック崩しのアーケードゲーム。` +
+                              '矢印キーでパドルを動かし、Qでやめる。',
+    manifest: 'manifest.ja.webmanifest',
+  },
+};
+// The browser's first preference of the two, English where it names neither.
+const language = (navigator.languages?.length ? navigator.languages : [navigator.language])
+  .map((tag) => String(tag).split('-')[0].toLowerCase())
+  .find((tag) => Object.hasOwn(texts, tag)) ?? 'en';
+const words = texts[language];
+
 const site = document.documentElement.dataset;
 const body = document.body;
 const stage = document.getElementById('stage');
@@ -81,7 +141,7 @@ async function load() {
     received += bytes;
     bar.style.width = `${Math.min(100, (100 * received) / total)}%`;
     if (state === 'loading') {
-      statusLine.textContent = `Loading ${megabytes(received)} of ${megabytes(total)} MB`;
+      statusLine.textContent = words.loaded(megabytes(received), megabytes(total));
     }
   };
   const [factory, wasm] = await Promise.all([loadScript('norbatika.js'),
@@ -121,7 +181,7 @@ function freshCanvas() {
 
 function start() {
   delete body.dataset.exitStatus;
-  show('starting', 'Starting');
+  show('starting', words.starting);
   again.hidden = true;
   // Play starts at once: a context that takes its time starts the track from its beginning.
   openAudio();
@@ -157,7 +217,7 @@ function ended(status, context) {
   if (status === 0) {
     show('ended', '');
   } else {
-    show('failed', `The game stopped: ${lastLine || `status ${status}`}`);
+    show('failed', words.stopped(lastLine || words.status(status)));
   }
   again.hidden = false;
   makeAudio();
@@ -165,7 +225,7 @@ function ended(status, context) {
 
 function failed(error) {
   console.error(error);
-  show('failed', `The game could not load: ${error.message}`);
+  show('failed', words.notLoaded(error.message));
 }
 
 function wantStart() {
@@ -174,7 +234,7 @@ function wantStart() {
     start();
   } else if (state === 'loading' && !startWanted) {
     startWanted = true;
-    statusLine.textContent = 'Starting as soon as it has loaded';
+    statusLine.textContent = words.startingSoon;
   }
 }
 
@@ -289,6 +349,21 @@ function layOut() {
   stage.style.setProperty('--scale', String(best.width / gameWidth));
 }
 
+// ---- The page's own texts, in its language ----
+
+function speak() {
+  document.documentElement.lang = language;
+  for (const element of document.querySelectorAll('[data-text]')) {
+    element.textContent = words[element.dataset.text];
+  }
+  for (const element of document.querySelectorAll('[data-label]')) {
+    element.setAttribute('aria-label', words[element.dataset.label]);
+  }
+  document.querySelector('meta[name=description]').content = words.description(site.version);
+  document.querySelector('link[rel=manifest]').href = words.manifest;
+}
+
+speak();
 addEventListener('resize', layOut);
 touchFirst.addEventListener('change', layOut);
 layOut();
@@ -296,6 +371,6 @@ makeAudio();
 
 load().then((loaded) => {
   program = loaded;
-  show('ready', touchFirst.matches && !keyboardSeen ? 'Tap to play' : 'Press any key to play');
+  show('ready', touchFirst.matches && !keyboardSeen ? words.tapToPlay : words.pressToPlay);
   if (startWanted) start();
 }, failed);

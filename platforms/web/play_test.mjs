@@ -190,8 +190,10 @@ test('before a key, the start screen shows the controls and the download', async
   laptop = await browser.open({ kept: true });
   await laptop.goto(game.url);
   const page = await laptop.evaluate(() => ({
-    title: document.title, footer: document.querySelector('footer').textContent }));
+    title: document.title, footer: document.querySelector('footer').textContent,
+    lang: document.documentElement.lang }));
   assert.equal(page.title, 'ノルバティカ');
+  assert.equal(page.lang, 'en');
   assert.match(page.footer, new RegExp(`version ${env.NORBATIKA_VERSION.replaceAll('.', '\\.')} `));
   await reach(laptop, 'ready');
   const waiting = await laptop.evaluate(() => ({
@@ -251,7 +253,7 @@ test('with the network off, a reload reaches the start screen and plays', async 
     const worker = (await navigator.serviceWorker.getRegistration())?.active;
     const names = await caches.keys();
     const files = names.length ? (await (await caches.open(names[0])).keys()).length : 0;
-    return worker?.state === 'activated' && files === 10 && `${files} files in ${names}`;
+    return worker?.state === 'activated' && files === 11 && `${files} files in ${names}`;
   }));
   if (laptop.installable) assert.deepEqual(await laptop.installable(), [], 'not installable');
   game.up = false;
@@ -305,6 +307,75 @@ test(engine.touch ? 'on a 360 x 640 touch screen the play area fits, and holding
   }
   await clean(phone, 'on the narrow screen');
   await phone.close();
+});
+
+// The page in Japanese, where the browser prefers it: its table of texts holds the same texts in
+// both languages, and every line it shows, through to a run's end and a failure, is Japanese.
+test('a browser that prefers Japanese gets the page in Japanese', async () => {
+  const touch = !!engine.touch;
+  const speaker = engine.language === 'browser'
+    ? await launch({ touch: engine.touch === 'browser', lang: 'ja' }) : browser;
+  const tab = await speaker.open({ width: 360, height: 640, scale: 3, touch, lang: 'ja' });
+  await tab.goto(game.url);
+  await reach(tab, 'ready');
+  const page = await tab.evaluate(async () => ({
+    manifest: (await (await fetch(document.querySelector('link[rel=manifest]').href)).json()),
+    // Each language's keys, with what each holds: a text, or a function of so many values.
+    tables: Object.entries(texts).map(([, table]) => Object.entries(table).map(([key, text]) =>
+      `${key}: ${typeof text === 'function' ? `function of ${text.length}` : typeof text}`)
+      .sort()),
+    lang: document.documentElement.lang, prompt: document.getElementById('status').textContent,
+    lines: [...document.querySelectorAll('#screen p, footer')].filter((line) =>
+      line.checkVisibility()).map((line) => line.innerText),
+    labels: [...document.querySelectorAll('[aria-label]')].map((key) =>
+      key.getAttribute('aria-label')),
+    description: document.querySelector('meta[name=description]').content,
+    statuses: seen.statuses }));
+  assert.deepEqual(page.tables[1], page.tables[0], 'the two languages\' tables differ');
+  const ja = await tab.evaluate(() => ({
+    move: texts.ja.move, prompt: texts.ja[touchFirst.matches ? 'tapToPlay' : 'pressToPlay'],
+    loaded: texts.ja.loaded('[\\d.]+', '[\\d.]+'), description: texts.ja.description(site.version),
+    labels: ['keys', 'left', 'quit', 'right'].map((key) => texts.ja[key]) }));
+  assert.equal(page.lang, 'ja');
+  assert.equal(page.manifest.lang, 'ja', 'the manifest linked is not the Japanese one');
+  assert.equal(page.prompt, ja.prompt);
+  // Every line shown in katakana, the controls first and the footer last.
+  const katakana = (line) => /[ァ-ヺ]/.test(line);
+  assert.ok(page.lines.every(katakana) && page.lines[0].includes(ja.move) &&
+            page.lines.at(-1).startsWith('バージョン '), `${page.lines}`);
+  assert.deepEqual(page.labels, ja.labels);
+  assert.equal(page.description, ja.description);
+  assert.ok(page.statuses.some((line) => new RegExp(`^${ja.loaded}$`).test(line)),
+            `no Japanese progress: ${page.statuses}`);
+  await keep(tab, 'web-ja-start');
+  // A run to its end, and "Play again" in Japanese over its last picture.
+  const stage = await centre(tab, '#stage');
+  const quitKey = touch && await centre(tab, '#pad [data-key=q]');
+  await firstFrame(tab, async () => {
+    if (!touch) return press(tab, 'Enter');
+    await tab.touch('down', stage.x, stage.y);
+    return tab.touch('up');
+  });
+  if (touch) {
+    await tab.touch('down', quitKey.x, quitKey.y);
+    await reach(tab, 'ended', 10);
+    await tab.touch('up');
+  } else {
+    await quit(tab);
+  }
+  const again = await tab.evaluate(() => document.getElementById('again').innerText);
+  assert.ok(katakana(again) && again === await tab.evaluate(() => texts.ja.again), again);
+  await keep(tab, 'web-ja-ended');
+  // The game's own message, unchanged, inside the page's Japanese line.
+  await tab.goto(`${game.url}?no-audio`);
+  await reach(tab, 'ready');
+  await press(tab, 'Enter');
+  await reach(tab, 'failed', 10);
+  assert.equal(await tab.evaluate(() => document.getElementById('status').textContent),
+               await tab.evaluate(() => texts.ja.stopped('SDL_Init()に失敗')));
+  await clean(tab, 'in Japanese');
+  await tab.close();
+  if (speaker !== browser) await speaker.close();
 });
 
 test('a 3840 x 2160 screen shows whole game pixels', { skip: !engine.touch }, async () => {

@@ -3,8 +3,8 @@
 // visit downloads nothing twice), serves from it first, and drops older builds' caches once it
 // has taken over.
 const cacheName = 'norbatika-@NORBATIKA_BUILD@';
-const files = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest', 'norbatika.js',
-               'norbatika.wasm', 'norbatika.ttf', 'norbatika-192.png', 'norbatika-512.png'];
+const files = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest',
+               'manifest.ja.webmanifest', 'norbatika.js', 'norbatika.wasm', 'norbatika.ttf', 'norbatika-192.png', 'norbatika-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {

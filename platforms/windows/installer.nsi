@@ -5,7 +5,8 @@
 ;   makensis /DVERSION=1.0.0 /DSTAGE=DIR /DFILES=FILE.nsh /DICON=FILE.ico /DOUTFILE=FILE.exe
 ; STAGE holds the files of the zip (norbatika.exe, README.txt, LICENSE.txt, licenses\,
 ; THIRD-PARTY-NOTICES.txt); FILES lists them as the macros InstallFiles and RemoveFiles.
-; /S installs and uninstalls silently.
+; /S installs and uninstalls silently. It speaks Japanese or English, as the system does
+; (English where the system speaks neither), and so does the Start-menu shortcut's description.
 ; A 64-bit setup program for the 64-bit game: it runs wherever the game does, Wine's wine64
 ; included, and 32-bit Windows refuses it at once.
 Unicode true
@@ -41,6 +42,8 @@ ManifestDPIAware true
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE English
 !insertmacro MUI_LANGUAGE Japanese
+LangString DESCRIPTION ${LANG_ENGLISH} "Arcade block-breaking game"
+LangString DESCRIPTION ${LANG_JAPANESE} "ブロック崩しのアーケードゲーム"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
@@ -51,13 +54,21 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} FileDescription "${NAME} ${VERSION} setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} CompanyName "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} LegalCopyright "Copyright (c) 2026 ${PUBLISHER}. Zlib, OFL-1.1, CC BY 4.0."
 VIAddVersionKey /LANG=${LANG_ENGLISH} OriginalFilename "norbatika-${VERSION}-windows-x64-setup.exe"
+VIAddVersionKey /LANG=${LANG_JAPANESE} ProductName "${NAME}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} ProductVersion "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} FileVersion "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} FileDescription "${NAME} ${VERSION} セットアップ"
+VIAddVersionKey /LANG=${LANG_JAPANESE} CompanyName "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} LegalCopyright "Copyright (c) 2026 ${PUBLISHER}. Zlib, OFL-1.1, CC BY 4.0."
+VIAddVersionKey /LANG=${LANG_JAPANESE} OriginalFilename "norbatika-${VERSION}-windows-x64-setup.exe"
 
 Section
   SetShellVarContext current
   !insertmacro InstallFiles
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "${SHORTCUT}" "$INSTDIR\norbatika.exe" "" "$INSTDIR\norbatika.exe" 0
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\norbatika.exe" "" "$INSTDIR\norbatika.exe" 0 \
+    SW_SHOWNORMAL "" "$(DESCRIPTION)"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -3,7 +3,8 @@
 # its own and a real X window (DISPLAY, from scripts/with-xvfb.sh): the setup program's and the
 # installed program's icon and version, a silent per-user install (files, Start-menu shortcut,
 # uninstall entry), the installed game played through tests/window_scenario.sh, and a silent
-# uninstall that leaves nothing behind. The version is the one the file's name carries.
+# uninstall that leaves nothing behind; then an install and uninstall on a Japanese system,
+# whose shortcut is described in Japanese. The version is the one the file's name carries.
 # Usage: installer_test.sh norbatika-VERSION-windows-x64-setup.exe OUT_DIR
 set -euo pipefail
 usage="usage: installer_test.sh norbatika-VERSION-windows-x64-setup.exe OUT_DIR"
@@ -18,6 +19,11 @@ scripts/ensure-packages.sh windows release
 work=$(mktemp -d)
 trap 'WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Norbatika'
+# describes FILE TEXT: FILE holds TEXT in UTF-16, as a shortcut keeps its description.
+describes() {
+    "$python" -c 'import sys
+sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$@"
+}
 
 # check_resources FILE LABEL: the icon group holds the game's six pictures, byte for byte, and a
 # VERSIONINFO gives $version as the file version and the ProductVersion.
@@ -66,7 +72,8 @@ check_resources "$installed/norbatika.exe" "installed program"
 [[ -f "$shortcut" ]] || fail "no Start-menu shortcut ノルバティカ.lnk"
 strings -a -el "$shortcut" | grep -qF 'AppData\Local\Programs\Norbatika\norbatika.exe' ||
     fail "the shortcut does not start the installed program"
-pass "Start-menu shortcut ノルバティカ.lnk starts the installed program"
+describes "$shortcut" 'Arcade block-breaking game' || fail "the shortcut is not described in English"
+pass "Start-menu shortcut ノルバティカ.lnk starts the installed program, described in English"
 
 # The uninstall entry, as Windows exports it (UTF-16, so the Japanese name survives).
 "$wine" reg query "$key" >/dev/null 2>&1 || fail "no uninstall key $key"
@@ -94,4 +101,19 @@ leftovers() {
 removed() { [[ -z "$(leftovers)" ]]; }
 within 30 removed || fail "left behind: $(leftovers | tr '\n' ' ')"
 pass "silent uninstall removes the folder, the shortcut and the uninstall entry"
+
+# A Japanese system: Wine takes its language from the locale, compiled here for it.
+mkdir "$work/locale"
+localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" || fail "no ja_JP.UTF-8 locale"
+japanese=(env LOCPATH="$work/locale" LC_ALL=ja_JP.UTF-8)
+"$wineserver" -k 2>/dev/null || true
+"${japanese[@]}" "$wine" "$setup" /S >/dev/null 2>&1 ||
+    fail "the Japanese silent install failed ($?)"
+[[ -f "$shortcut" ]] || fail "no Start-menu shortcut on a Japanese system"
+describes "$shortcut" 'ブロック崩しのアーケードゲーム' ||
+    fail "the shortcut is not described in Japanese on a Japanese system"
+"${japanese[@]}" "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 ||
+    fail "the Japanese silent uninstall failed ($?)"
+within 30 removed || fail "left behind on a Japanese system: $(leftovers | tr '\n' ' ')"
+pass "on a Japanese system: the shortcut described as ブロック崩しのアーケードゲーム; all removed again"
 echo "windows installer: $passed passed, 0 failed"

@@ -1,11 +1,16 @@
 // Debian's WebKitGTK: WebKitWebDriver drives its MiniBrowser in a real window (DISPLAY), over
 // plain WebDriver. A tab is a session, with a storage of its own, and one is open at a time. It
-// has no touch emulation, and its screenshots are of the window.
-import { spawn } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+// has no touch emulation, and its screenshots are of the window. It prefers the language of its
+// locale, so a Japanese reader is a browser launched in a Japanese locale, compiled for it.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createServer } from 'node:net';
 
 export const touch = null;
+export const language = 'browser';
+const locales = { en: 'en_US', ja: 'ja_JP' };
 const keys = { ArrowLeft: '\uE012', ArrowRight: '\uE014', Enter: '\uE007', q: 'q' };
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -16,11 +21,15 @@ const freePort = () => new Promise((found) => {
   });
 });
 
-export async function launch() {
+export async function launch({ lang = 'en' } = {}) {
   const port = await freePort();
+  const locale = `${locales[lang]}.UTF-8`;
+  const folder = mkdtempSync(join(tmpdir(), 'norbatika-locale-'));
+  execFileSync('localedef', ['-i', locales[lang], '-f', 'UTF-8', join(folder, locale)]);
   // A process group of its own, so that closing ends the MiniBrowser and its processes too.
-  const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore',
-                                                                         detached: true });
+  const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
+    stdio: 'ignore', detached: true,
+    env: { ...process.env, LOCPATH: folder, LC_ALL: locale, LANGUAGE: lang } });
   const call = async (method, path, body) => {
     const response = await fetch(`http://127.0.0.1:${port}${path}`, {
       method, headers: { 'Content-Type': 'application/json' },
@@ -68,6 +77,7 @@ export async function launch() {
     async close() {
       await last?.close().catch(() => {});
       try { process.kill(-driver.pid, 'SIGKILL'); } catch { /* the group has ended */ }
+      rmSync(folder, { recursive: true, force: true });
     },
   };
 }
