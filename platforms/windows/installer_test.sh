@@ -107,12 +107,12 @@ mkdir "$work/locale"
 localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" || fail "no ja_JP.UTF-8 locale"
 japanese=(env LOCPATH="$work/locale" LC_ALL=ja_JP.UTF-8)
 "$wineserver" -k 2>/dev/null || true
-"${japanese[@]}" "$wine" "$setup" /S >/dev/null 2>&1 ||
+"${japanese[@]}" "$wine" "$setup" /S >"$work/stdout" 2>"$work/stderr" ||
     fail "the Japanese silent install failed ($?)"
 [[ -f "$shortcut" ]] || fail "no Start-menu shortcut on a Japanese system"
 describes "$shortcut" 'ブロック崩しのアーケードゲーム' ||
     fail "the shortcut is not described in Japanese on a Japanese system"
-"${japanese[@]}" "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 ||
+"${japanese[@]}" "$wine" "$installed/uninstall.exe" /S >"$work/stdout" 2>"$work/stderr" ||
     fail "the Japanese silent uninstall failed ($?)"
 within 30 removed || fail "left behind on a Japanese system: $(leftovers | tr '\n' ' ')"
 pass "on a Japanese system: the shortcut described as ブロック崩しのアーケードゲーム; all removed again"
