@@ -72,16 +72,11 @@ struct Digest {
             value = (value ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ULL;
         }
     }
-    void add(int number)
-    {
-        add(&number, sizeof number);
-    }
 };
 
 // What one frame showed, for DRIVER_FRAMES.
 struct Frame {
     Digest digest;
-    int blocks = 0;
     char texts[128] = {};
     SDL_Rect ball = {0, 0, 0, 0};
     SDL_Rect paddle = {0, 0, 0, 0};
@@ -138,8 +133,8 @@ void writeFrame()
     if (record.framesOut != nullptr) {
         std::fprintf(record.framesOut,
                      "%d ball %d %d paddle %d %d blocks %d texts %s draws %016llx\n", record.frames,
-                     frame.ball.x, frame.ball.y, frame.paddle.x, frame.paddle.w, frame.blocks,
-                     frame.texts, frame.digest.value);
+                     frame.ball.x, frame.ball.y, frame.paddle.x, frame.paddle.w,
+                     record.blocksThisFrame, frame.texts, frame.digest.value);
     }
     frame = Frame{};
 }
@@ -160,8 +155,8 @@ void SDL_RenderPresent(SDL_Renderer* renderer)
         record.presentNs[record.frames] = now.tv_sec * 1000000000LL + now.tv_nsec;
         record.blocks[record.frames] = static_cast<short>(record.blocksThisFrame);
     }
-    record.blocksThisFrame = 0;
     writeFrame();
+    record.blocksThisFrame = 0;
     const long quitFrame = setting("DRIVER_QUIT", -1);
     if (++record.frames == quitFrame) {
         SDL_Event quit{};
@@ -178,10 +173,7 @@ int SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_Rect* rect)
     static auto* fill = real<int(SDL_Renderer*, const SDL_Rect*)>("SDL_RenderFillRect");
     Frame& frame = record.frame;
     switch (recognise(rect)) {
-    case Thing::block:
-        ++record.blocksThisFrame;
-        ++frame.blocks;
-        break;
+    case Thing::block: ++record.blocksThisFrame; break;
     case Thing::paddle: record.sight.paddle = frame.paddle = *rect; break;
     case Thing::ball: record.sight.ball = frame.ball = *rect; break;
     case Thing::other: break;
@@ -201,18 +193,18 @@ int SDL_SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Ui
     return set(renderer, r, g, b, a);
 }
 
-int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from,
-                   const SDL_Rect* to)
+int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
+                   const SDL_Rect* dstrect)
 {
     static auto* copy =
         real<int(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*)>("SDL_RenderCopy");
-    if (to != nullptr) {
-        record.frame.digest.add(to, sizeof *to);
+    if (dstrect != nullptr) {
+        record.frame.digest.add(dstrect, sizeof *dstrect);
     }
-    return copy(renderer, texture, from, to);
+    return copy(renderer, texture, srcrect, dstrect);
 }
 
-SDL_Surface* TTF_RenderUTF8_Solid(TTF_Font* font, const char* text, SDL_Color colour)
+SDL_Surface* TTF_RenderUTF8_Solid(TTF_Font* font, const char* text, SDL_Color fg)
 {
     static auto* render =
         real<SDL_Surface*(TTF_Font*, const char*, SDL_Color)>("TTF_RenderUTF8_Solid");
@@ -220,8 +212,8 @@ SDL_Surface* TTF_RenderUTF8_Solid(TTF_Font* font, const char* text, SDL_Color co
     const std::size_t used = std::strlen(frame.texts);
     std::snprintf(frame.texts + used, sizeof frame.texts - used, "%s%s", used > 0 ? "|" : "", text);
     frame.digest.add(text, std::strlen(text));
-    frame.digest.add(&colour, sizeof colour);
-    return render(font, text, colour);
+    frame.digest.add(&fg, sizeof fg);
+    return render(font, text, fg);
 }
 
 void SDL_Delay(Uint32 ms)
@@ -233,6 +225,7 @@ void SDL_Delay(Uint32 ms)
     }
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc's name is reserved.
 time_t time(time_t* out) noexcept
 {
     static auto* clock = real<time_t(time_t*)>("time");
@@ -295,6 +288,9 @@ __attribute__((destructor)) void writeRecord()
 {
     std::fprintf(stderr, "driver: %d frames, %d tracks loaded\n", record.frames,
                  record.tracksLoaded);
+    if (record.framesOut != nullptr) {
+        std::fclose(record.framesOut);
+    }
     const char* path = std::getenv("DRIVER_PRESENTS");
     FILE* out = path != nullptr ? std::fopen(path, "w") : nullptr;
     if (out == nullptr) {
