@@ -63,4 +63,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build names its Debian architecture (its toolchain file does), which CPack would
+# otherwise take from the host.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT NORBATIKA_DEBIAN_ARCH)
+    message(FATAL_ERROR "a cross build for Linux must set NORBATIKA_DEBIAN_ARCH in its toolchain file")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${NORBATIKA_DEBIAN_ARCH})
+endif()
 include(CPack)

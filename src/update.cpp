@@ -1,7 +1,12 @@
 // One frame of rules: paddle, walls, the ball's step, then block hits and progression.
 #include "game.h"
 
+#include <cfloat>
 #include <cmath>
+
+// Every float and double expression is rounded to its own type, as on x86-64, arm64 and armhf
+// alike; a target that keeps more precision (x87) would play a different game.
+static_assert(FLT_EVAL_METHOD == 0, "floating-point expressions must round to their own type");
 
 namespace {
 

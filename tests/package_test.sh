@@ -4,8 +4,11 @@
 # the program links, the program, menu entry, metainfo, icons, man pages, copyright and changelog
 # are where Debian puts them and pass their validators, and the installed program runs headless
 # to its first frame and quits with status 0. With --from, the package is made with CPack first.
-# Usage: package_test.sh DRIVER_LIBRARY PACKAGE.deb
-#        package_test.sh DRIVER_LIBRARY --from BUILD_DIR
+# A package for another processor (arm64, armhf) is checked the same way, its program run, and
+# its libraries listed, by the target's own loader under EMULATOR (qemu-aarch64, qemu-arm), with
+# the driver built for that processor; it is unpacked, not installed.
+# Usage: package_test.sh DRIVER_LIBRARY PACKAGE.deb [EMULATOR [ARGUMENT...]]
+#        package_test.sh DRIVER_LIBRARY --from BUILD_DIR [EMULATOR [ARGUMENT...]]
 set -euo pipefail
 driver=$(realpath "$1")
 source_dir=$(realpath "$(dirname "$0")/..")
@@ -25,7 +28,10 @@ if [[ $deb == --from ]]; then
     cpack -G DEB --config "$3/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
         { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
     deb=$(echo "$scratch"/out/*.deb)
+    shift
 fi
+shift 2
+emulator=("$@")
 [[ -f $deb ]] || { echo "FAIL: no package $deb"; exit 1; }
 echo "package: $(basename "$deb")"
 # The program embeds compressed tracks, whose bytes spell words by chance.
@@ -37,6 +43,29 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 game=$root/games/norbatika
 [[ -x "$game" ]] || { echo "FAIL: no executable usr/games/norbatika in the package"; exit 1; }
+
+# ---- The architecture: the one the program is built for, and the file's name says it ----
+architecture=$(dpkg-deb -f "$deb" Architecture)
+machine=$(readelf -h "$game" | sed -n 's/^ *Machine: *//p; s/^ *Flags: *.*, \(hard-float\) ABI.*/\1/p' |
+    paste -sd ' ')
+case "$architecture:$machine" in
+    amd64:"Advanced Micro Devices X86-64" | arm64:AArch64 | "armhf:ARM hard-float") ;;
+    *) fail "Architecture $architecture for a program built for $machine" ;;
+esac
+[[ $(basename "$deb") == "norbatika_$(dpkg-deb -f "$deb" Version)_$architecture.deb" ]] ||
+    fail "the file's name $(basename "$deb") is not the package's name, version and architecture"
+echo "Architecture: $architecture ($machine)"
+# The libraries the program would load, as ldd lists them; for another processor, its loader
+# lists them under the emulator.
+libraries() {
+    if ((${#emulator[@]} == 0)); then
+        ldd "$game"
+        return
+    fi
+    local loader
+    loader=$(readelf -l "$game" | sed -n 's/.*Requesting program interpreter: \(.*\)]/\1/p')
+    "${emulator[@]}" "$loader" --list "$game"
+}
 
 # ---- Dependencies: the SDL2 family's runtime packages, no -dev, and nothing the program misses ----
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -50,7 +79,9 @@ for name in "${names[@]}"; do
 done
 # Every library the program asks for by name must come from a package it depends on.
 while read -r soname; do
-    path=$(ldd "$game" | awk -v lib="$soname" '$1 == lib { print $3 }')
+    # The loader itself is listed by its path alone.
+    path=$(libraries | awk -v lib="$soname" '$1 == lib { print $3 }
+        substr($1, length($1) - length(lib)) == "/" lib { print $1 }')
     [[ -n "$path" && "$path" != "not" ]] || { fail "$soname does not resolve"; continue; }
     owner=""
     for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
@@ -110,8 +141,11 @@ cmp -s "$source_dir/icons/norbatika.ico" "$scratch/icons/norbatika.ico" ||
 # ---- The installed program, headless, to its first frame and a quit ----
 mkdir "$scratch/empty"
 status=0
+# Under an emulator the preload is the program's alone: the host's loader cannot load it.
+preload=(env LD_PRELOAD="$driver")
+((${#emulator[@]} == 0)) || preload=(env QEMU_SET_ENV=LD_PRELOAD="$driver" "${emulator[@]}")
 (cd "$scratch/empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DRIVER_QUIT=1 \
-    LD_PRELOAD="$driver" "$game" >"$scratch/stdout" 2>"$scratch/stderr") || status=$?
+    "${preload[@]}" "$game" >"$scratch/stdout" 2>"$scratch/stderr") || status=$?
 cat "$scratch/stderr"
 [[ $status -eq 0 ]] || fail "the installed game ended with status $status"
 [[ ! -s "$scratch/stdout" ]] || fail "the installed game printed: $(cat "$scratch/stdout")"
