@@ -88,7 +88,18 @@ Section Uninstall
   SetShellVarContext current
   Delete "${SHORTCUT}"
   !insertmacro RemoveFiles
-  Delete "$INSTDIR\uninstall.exe"
+  ; This is the uninstaller's copy in the temporary folder, started by the one the user ran,
+  ; which may not have closed yet on a busy machine: a running program cannot be deleted, so
+  ; try again for up to ten seconds.
+  StrCpy $0 0
+  delete_uninstaller:
+    Delete "$INSTDIR\uninstall.exe"
+    IfFileExists "$INSTDIR\uninstall.exe" 0 uninstaller_deleted
+    IntOp $0 $0 + 1
+    IntCmp $0 100 uninstaller_deleted
+    Sleep 100
+    Goto delete_uninstaller
+  uninstaller_deleted:
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
