@@ -55,8 +55,9 @@ placed() {
 within 30 placed || fail "a $width x $height window at $left, $top, not 620 x 720 all on the" \
     "$screen_width x $screen_height screen"
 pass "window titled ノルバティカ, 620 x 720, at $left, $top, $SECONDS s in"
-# The window's process, as the window names it: the game itself, under Wine too.
-pid=$(xdotool getwindowpid "$window") && [[ "$(ps -o comm= -p "$pid")" == norbatika* ]] ||
+# The window's process, as the window names it: the game itself, under Wine or qemu too.
+game='[/ ]norbatika(\.exe)? '
+pid=$(xdotool getwindowpid "$window") && [[ " $(ps -o args= -p "$pid") " =~ $game ]] ||
     fail "the window's process ${pid:-(none)} is not the game"
 kill -STOP "$pid"
 
