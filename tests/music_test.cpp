@@ -18,8 +18,29 @@
 
 namespace {
 
-// A second of 16-bit stereo at 44100 Hz.
-constexpr std::uintmax_t secondOfOutput = std::uintmax_t{44100} * 4;
+// A second of 16-bit stereo at 44100 Hz, in samples.
+constexpr std::size_t secondOfOutput = std::size_t{44100} * 2;
+
+// The samples the driver wrote past `offset`, from the first that is not silent: until the
+// mixer takes the music up, the driver writes silence as fast as it can, and a busy machine
+// can let it write much of it.
+std::vector<int16_t> soundAfter(const std::string& path, std::uintmax_t offset)
+{
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto low = static_cast<unsigned char>(bytes[i]);
+        const auto high = static_cast<unsigned char>(bytes[i + 1]);
+        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8U)));
+        if (sample != 0 || !samples.empty()) {
+            samples.push_back(sample);
+        }
+    }
+    return samples;
+}
 
 class Music : public ::testing::TestWithParam<int> {
   protected:
@@ -51,13 +72,12 @@ TEST_P(Music, PlaysFromMemoryInAnEndlessLoopAndIsNotSilent)
     Mix_Music* music = Mix_LoadMUS_RW(stream, 1);
     ASSERT_NE(music, nullptr) << Mix_GetError();
     EXPECT_EQ(Mix_GetMusicType(music), MUS_OGG);
-    // The driver writes silence as fast as it can until the music starts, so only what comes
-    // after this point counts: wait for a second of it, up to a limit.
+    // Only what comes after this point counts: wait for a second of sound, up to a limit.
     std::error_code error;
     const std::uintmax_t before = std::filesystem::file_size(output, error);
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::filesystem::file_size(output, error) < before + secondOfOutput &&
+    while (soundAfter(output, before).size() < secondOfOutput &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -66,21 +86,15 @@ TEST_P(Music, PlaysFromMemoryInAnEndlessLoopAndIsNotSilent)
     Mix_FreeMusic(music);
     Mix_CloseAudio();  // flushes the disk driver's file
 
-    std::ifstream file(output, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(before));
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    // A second of output, and more than a whisper in it.
-    ASSERT_GE(bytes.size(), secondOfOutput);
+    // A second of sound, and more than a whisper in it; the silence after the halt is left out.
+    std::vector<int16_t> samples = soundAfter(output, before);
+    ASSERT_GE(samples.size(), secondOfOutput);
+    samples.resize(secondOfOutput);
     double sum = 0.0;
-    const std::size_t samples = bytes.size() / 2;
-    for (std::size_t i = 0; i < samples; ++i) {
-        const auto low = static_cast<unsigned char>(bytes[2 * i]);
-        const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
-        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8U)));
+    for (const int16_t sample : samples) {
         sum += static_cast<double>(sample) * sample;
     }
-    const double rms = std::sqrt(sum / static_cast<double>(samples)) / 32768.0;
+    const double rms = std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0;
     EXPECT_GT(rms, 0.02) << "RMS of the mixed output";
 }
 

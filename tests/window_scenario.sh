@@ -39,9 +39,17 @@ mapped() {
     window=$(xdotool search --onlyvisible --classname '^norbatika(\.exe)?$' | head -n 1)
 }
 within 60 mapped || fail "no window"
-# Wine names the window once it is mapped.
-titled() { title=$(xprop -id "$window" _NET_WM_NAME) && [[ "$title" == *' = "ノルバティカ"' ]]; }
-within 30 titled || fail "title: $title"
+# Wine names the window once it is mapped, and SDL may make its window again for the renderer
+# it picks: the game's window is the one with the title, looked for afresh each time.
+titled() {
+    [[ ! -f "$work/status" ]] || fail "the run ended before its window had its title"
+    for window in $(xdotool search --onlyvisible --classname '^norbatika(\.exe)?$'); do
+        title=$(xprop -id "$window" _NET_WM_NAME 2>/dev/null) &&
+            [[ "$title" == *' = "ノルバティカ"' ]] && return 0
+    done
+    return 1
+}
+within 30 titled || fail "no window titled ノルバティカ (the last seen: ${title:-none})"
 # A picture is cut from what the screen shows, so the whole window must be on it: one that is
 # not is moved to the top left corner.
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
