@@ -21,26 +21,34 @@ namespace {
 // A second of 16-bit stereo at 44100 Hz, in samples.
 constexpr std::size_t secondOfOutput = std::size_t{44100} * 2;
 
-// The samples the driver wrote past `offset`, from the first that is not silent: until the
-// mixer takes the music up, the driver writes silence as fast as it can, and a busy machine
-// can let it write much of it.
-std::vector<int16_t> soundAfter(const std::string& path, std::uintmax_t offset)
-{
-    std::ifstream file(path, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
+// What the driver writes from `offset` on, read as it grows: until the mixer takes the music
+// up, the driver writes silence as fast as it can, and a busy machine can let it write much of
+// it, so the sound counts from its first sample that is not silent.
+struct Sound {
+    std::string path;
+    std::uintmax_t at = 0;
     std::vector<int16_t> samples;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto low = static_cast<unsigned char>(bytes[i]);
-        const auto high = static_cast<unsigned char>(bytes[i + 1]);
-        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8U)));
-        if (sample != 0 || !samples.empty()) {
-            samples.push_back(sample);
+
+    // Reads what has come since the last look; returns how many samples of sound there are.
+    std::size_t read()
+    {
+        std::ifstream file(path, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(at));
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() - bytes.size() % 2);
+        at += bytes.size();
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            const auto low = static_cast<unsigned char>(bytes[i]);
+            const auto high = static_cast<unsigned char>(bytes[i + 1]);
+            const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8U)));
+            if (sample != 0 || !samples.empty()) {
+                samples.push_back(sample);
+            }
         }
+        return samples.size();
     }
-    return samples;
-}
+};
 
 class Music : public ::testing::TestWithParam<int> {
   protected:
@@ -77,8 +85,8 @@ TEST_P(Music, PlaysFromMemoryInAnEndlessLoopAndIsNotSilent)
     const std::uintmax_t before = std::filesystem::file_size(output, error);
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (soundAfter(output, before).size() < secondOfOutput &&
-           std::chrono::steady_clock::now() < deadline) {
+    Sound sound{output, before, {}};
+    while (sound.read() < secondOfOutput && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(Mix_PlayingMusic(), 1);
@@ -87,7 +95,8 @@ TEST_P(Music, PlaysFromMemoryInAnEndlessLoopAndIsNotSilent)
     Mix_CloseAudio();  // flushes the disk driver's file
 
     // A second of sound, and more than a whisper in it; the silence after the halt is left out.
-    std::vector<int16_t> samples = soundAfter(output, before);
+    sound.read();
+    std::vector<int16_t>& samples = sound.samples;
     ASSERT_GE(samples.size(), secondOfOutput);
     samples.resize(secondOfOutput);
     double sum = 0.0;

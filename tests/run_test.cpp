@@ -176,6 +176,8 @@ TEST_F(Run, AFontThatWillNotOpenReleasesEverythingButTheFontEngine)
 TEST_F(Run, QEndsTheRunAfterItsIterationIsDrawnAndShutsDownInOrder)
 {
     pressAt(3, SDL_SCANCODE_Q);
+    // A clock that stands still, so that every frame waits whatever the machine's speed.
+    seam::settings.ticks.assign(100, 1000);
     const Outcome out = run();
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.output, "");
