@@ -18,37 +18,20 @@
 
 namespace {
 
-// A second of 16-bit stereo at 44100 Hz, in samples.
-constexpr std::size_t secondOfOutput = std::size_t{44100} * 2;
+// A second of 16-bit stereo at 44100 Hz, and the mixer's buffer of 2048 frames, in bytes.
+constexpr std::uintmax_t secondOfOutput = std::uintmax_t{44100} * 4;
+constexpr std::uintmax_t bufferOfOutput = std::uintmax_t{2048} * 4;
 
-// What the driver writes from `offset` on, read as it grows: until the mixer takes the music
-// up, the driver writes silence as fast as it can, and a busy machine can let it write much of
-// it, so the sound counts from its first sample that is not silent.
-struct Sound {
-    std::string path;
-    std::uintmax_t at = 0;
-    std::vector<int16_t> samples;
-
-    // Reads what has come since the last look; returns how many samples of sound there are.
-    std::size_t read()
-    {
-        std::ifstream file(path, std::ios::binary);
-        file.seekg(static_cast<std::streamoff>(at));
-        std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-        bytes.resize(bytes.size() - bytes.size() % 2);
-        at += bytes.size();
-        for (std::size_t i = 0; i < bytes.size(); i += 2) {
-            const auto low = static_cast<unsigned char>(bytes[i]);
-            const auto high = static_cast<unsigned char>(bytes[i + 1]);
-            const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8U)));
-            if (sample != 0 || !samples.empty()) {
-                samples.push_back(sample);
-            }
-        }
-        return samples.size();
+// Waits, up to a limit, until the driver's file has grown to `size` bytes.
+void waitForOutput(const std::string& path, std::uintmax_t size)
+{
+    std::error_code error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::file_size(path, error) < size &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-};
+}
 
 class Music : public ::testing::TestWithParam<int> {
   protected:
@@ -80,30 +63,34 @@ TEST_P(Music, PlaysFromMemoryInAnEndlessLoopAndIsNotSilent)
     Mix_Music* music = Mix_LoadMUS_RW(stream, 1);
     ASSERT_NE(music, nullptr) << Mix_GetError();
     EXPECT_EQ(Mix_GetMusicType(music), MUS_OGG);
-    // Only what comes after this point counts: wait for a second of sound, up to a limit.
-    std::error_code error;
-    const std::uintmax_t before = std::filesystem::file_size(output, error);
+    // The driver writes silence as fast as it can until the mixer takes the music up, at the
+    // next buffer it mixes; a busy machine can let it write much of it. What comes once four
+    // more buffers are out (the stream's own buffering included) is the music: a second of it.
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Sound sound{output, before, {}};
-    while (sound.read() < secondOfOutput && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::error_code error;
+    waitForOutput(output, std::filesystem::file_size(output, error) + 4 * bufferOfOutput);
+    const std::uintmax_t from = std::filesystem::file_size(output, error);
+    waitForOutput(output, from + secondOfOutput);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     Mix_HaltMusic();
     Mix_FreeMusic(music);
     Mix_CloseAudio();  // flushes the disk driver's file
 
-    // A second of sound, and more than a whisper in it; the silence after the halt is left out.
-    sound.read();
-    std::vector<int16_t>& samples = sound.samples;
-    ASSERT_GE(samples.size(), secondOfOutput);
-    samples.resize(secondOfOutput);
+    // A second of output, and more than a whisper in it.
+    std::ifstream file(output, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(from));
+    std::vector<char> bytes(static_cast<std::size_t>(secondOfOutput));
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(static_cast<std::uintmax_t>(file.gcount()), secondOfOutput);
     double sum = 0.0;
-    for (const int16_t sample : samples) {
+    const std::size_t samples = bytes.size() / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8U)));
         sum += static_cast<double>(sample) * sample;
     }
-    const double rms = std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0;
+    const double rms = std::sqrt(sum / static_cast<double>(samples)) / 32768.0;
     EXPECT_GT(rms, 0.02) << "RMS of the mixed output";
 }
 
