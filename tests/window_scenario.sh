@@ -14,8 +14,16 @@ shift 2
 source "$(dirname "$0")/../scripts/lib.sh"
 work=$(mktemp -d)
 pid=
-# A stopped program would outlive the test: let it go on, to end with the X server.
-trap '[[ -z "$pid" ]] || kill -CONT "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+# finish: a run still going when the scenario ends (a failure) is ended with all it started, so
+# that the verdict comes at once and no process outlives the test.
+finish() {
+    [[ -z "$pid" ]] || kill -CONT "$pid" 2>/dev/null || true
+    if [[ ! -f "$work/status" && -s "$work/group" ]]; then
+        kill -KILL -- "-$(cat "$work/group")" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
 
 # shows SECONDS PICTURE WHAT CHECK...: within SECONDS, the window as the screen shows it passes
 # tests/check_frame.py CHECK..., which looks again until it does; it keeps $work/PICTURE.png.
@@ -28,9 +36,15 @@ shows() {
     fail "$what: $(cat "$picture.check") (picture: $out/$name-failed.png)"
 }
 
+# There is no session bus here. Without this, the D-Bus library forks to launch one as SDL opens
+# its X window, and a fork under qemu can hang before the window comes.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 # The run's status lands in $work/status (gone, and so unwritten, when this script ended first).
-( status=0; "$@" >"$work/stdout" 2>"$work/stderr" || status=$?; echo "$status" >"$work/status" ) \
-    2>/dev/null &
+# It runs in a process group of its own, whose number is kept in $work/group.
+( status=0
+  setsid sh -c 'echo $$ >"$0" && exec "$@"' "$work/group" "$@" >"$work/stdout" 2>"$work/stderr" ||
+      status=$?
+  echo "$status" >"$work/status" ) 2>/dev/null &
 SECONDS=0
 
 # SDL names the window's instance after the program: norbatika, or norbatika.exe under Wine.
@@ -38,7 +52,15 @@ mapped() {
     [[ ! -f "$work/status" ]] || fail "the run ended before its window appeared"
     window=$(xdotool search --onlyvisible --classname '^norbatika(\.exe)?$' | head -n 1)
 }
-within 60 mapped || fail "no window"
+# xserver: whether the X server answers, and through which of its sockets (a program under qemu
+# reaches it only through the one in the file system).
+xserver() {
+    local socket=/tmp/.X11-unix/X${DISPLAY#:}
+    xdpyinfo >/dev/null 2>&1 && echo -n "the X server on $DISPLAY answers" ||
+        echo -n "the X server on $DISPLAY does not answer"
+    [[ -S $socket ]] && echo ", $socket is there" || echo ", $socket is missing"
+}
+within 60 mapped || fail "no window ($(xserver))"
 # Wine names the window once it is mapped, and SDL may make its window again for the renderer
 # it picks: the game's window is the one with the title, looked for afresh each time.
 titled() {
