@@ -1,9 +1,13 @@
-# Builds the static library `norbatika_assets`: every file in ass/ becomes a constant byte array
-# `asset_<name>` with its exact length `asset_<name>_size`, declared in embedded_assets.h.
+# Builds the static library `norbatika_assets`: every file in ass/ (or only the names given after
+# the folder) becomes a constant byte array `asset_<name>` with its exact length
+# `asset_<name>_size`, declared in embedded_assets.h.
 # Each asset is converted by its own command that depends only on that file, so editing game code
 # never regenerates or recompiles the assets.
 function(norbatika_embed_assets asset_dir)
   file(GLOB asset_files CONFIGURE_DEPENDS "${asset_dir}/*")
+  if(ARGN)
+    list(TRANSFORM ARGN PREPEND "${asset_dir}/" OUTPUT_VARIABLE asset_files)
+  endif()
   list(SORT asset_files)
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/embedded")
   set(header "${out_dir}/embedded_assets.h")

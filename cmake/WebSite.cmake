@@ -1,6 +1,7 @@
 # Script mode: completes the web site around the linked program. Fills in the page, the service
 # worker and the manifest with the version and a build id (a hash of every file the site serves,
-# so each build caches anew), copies the page's script, icons and font beside them, and writes
+# so each build caches anew), copies the page's script, icons, font and later tracks beside them,
+# and writes
 # gzip copies of the program for servers that send precompressed files.
 # Usage: cmake -DSOURCE_DIR=<top> -DSITE=<site dir> -DVERSION=<x.y.z> -P WebSite.cmake
 set(web "${SOURCE_DIR}/platforms/web")
@@ -8,7 +9,17 @@ file(COPY "${web}/page.js" "${web}/page.css" "${SOURCE_DIR}/icons/norbatika-192.
           "${SOURCE_DIR}/icons/norbatika-512.png" "${SOURCE_DIR}/ass/norbatika.ttf"
      DESTINATION "${SITE}")
 
-set(served norbatika.js norbatika.wasm page.js page.css norbatika-192.png norbatika-512.png norbatika.ttf)
+# Levels 2 to 7's tracks are files of the site, which the page fetches while level 1 plays.
+set(NORBATIKA_TRACK_BYTES "")
+foreach(level 2 3 4 5 6 7)
+  configure_file("${SOURCE_DIR}/ass/${level}.ogg" "${SITE}/track-${level}.ogg" COPYONLY)
+  file(SIZE "${SITE}/track-${level}.ogg" bytes)
+  string(APPEND NORBATIKA_TRACK_BYTES " ${bytes}")
+endforeach()
+string(STRIP "${NORBATIKA_TRACK_BYTES}" NORBATIKA_TRACK_BYTES)
+
+set(served norbatika.js norbatika.wasm page.js page.css norbatika-192.png norbatika-512.png
+           norbatika.ttf track-2.ogg track-3.ogg track-4.ogg track-5.ogg track-6.ogg track-7.ogg)
 set(digests "${VERSION}")
 foreach(name IN LISTS served)
   file(SHA256 "${SITE}/${name}" digest)

@@ -72,8 +72,9 @@ void startLevel(BlockGrid& grid, Game& game, Player& player, Ball& ball);
 void updateGame(Game& game, Player& player, Ball& ball, BlockGrid& grid);
 void drawFrame(Game& game, Player& player, Ball& ball, BlockGrid& grid);
 
-// The level's embedded track as a read-only stream over the bytes in place, or null for a level
-// without one. Whoever takes the stream closes it.
+// The level's track as a read-only stream over its bytes in place, or null for a level without
+// one. The bytes are embedded; on the web, only level 1's are, and a later level waits here for
+// the page to have fetched its track (null when it could not). Whoever takes the stream closes it.
 SDL_RWops* openLevelTrack(int32_t level);
 
 // Brings up SDL, the window and renderer, the audio device, the font engine and the embedded

@@ -13,6 +13,7 @@ const texts = {
     quits: 'quits',
     loading: 'Loading',
     loaded: (got, total) => `Loading ${got} of ${total} MB`,
+    fetching: (level, got, total) => `Fetching level ${level}'s music: ${got} of ${total} MB`,
     starting: 'Starting',
     startingSoon: 'Starting as soon as it has loaded',
     tapToPlay: 'Tap to play',
@@ -37,6 +38,8 @@ const texts = {
     quits: 'ヤメル',
     loading: 'ヨミコミチュウ',
     loaded: (got, total) => `ヨミコミチュウ ${got} / ${total} MB`,
+    fetching: (level, got, total) =>
+      `レベル ${level} ノ オンガクヲ ヨミコミチュウ ${got} / ${total} MB`,
     starting: 'ジュンビチュウ',
     startingSoon: 'ヨミコミガ オワリシダイ ハジメマス',
     tapToPlay: 'ガメンヲ タッチシテ スタート',
@@ -114,8 +117,8 @@ async function download(name, received) {
   return bytes;
 }
 
-// The service worker would otherwise download the program a second time to keep it; the other
-// files it revalidates, which costs no download.
+// The service worker would otherwise download the program and the tracks a second time to keep
+// them; the other files it revalidates, which costs no download.
 async function keep(files) {
   if (!('caches' in window) || navigator.serviceWorker?.controller) return;
   const cache = await caches.open(cacheName);
@@ -149,11 +152,77 @@ async function load() {
   const module = await WebAssembly.compile(wasm);
   try {
     await keep({ 'norbatika.wasm': [wasm, 'application/wasm'] });
-    await navigator.serviceWorker?.register('sw.js');
   } catch (error) {
     console.warn(`no offline copy: ${error.message}`);  // the game itself still plays
   }
   return { factory, module };
+}
+
+// ---- Levels 2 to 7's tracks: fetched one after another while level 1 plays, kept ----
+
+// The tracks' sizes, levels 2 to 7, for the progress of a level start that waits for its own.
+const trackBytes = site.trackBytes.split(' ').map(Number);
+const tracks = new Map();    // level: the promise of its bytes, while fetching and once arrived
+const received = new Map();  // level: the bytes that have come so far
+let waitingFor = 0;          // the level whose start waits for its track, or 0
+let offlineCopy = false;     // the service worker has been registered
+
+function showWait(level) {
+  const text = words.fetching(level, megabytes(received.get(level) ?? 0),
+                              megabytes(trackBytes[level - 2]));
+  show('fetching', text);
+  bar.style.width = `${(100 * (received.get(level) ?? 0)) / trackBytes[level - 2]}%`;
+}
+
+function fetchTrack(level) {
+  if (!tracks.has(level)) {
+    received.set(level, 0);
+    const fetching = download(`track-${level}.ogg`, (bytes) => {
+      received.set(level, received.get(level) + bytes);
+      if (waitingFor === level) showWait(level);
+    });
+    tracks.set(level, fetching);
+    // One that could not be fetched is tried again when it is next wanted.
+    fetching.catch(() => tracks.delete(level));
+  }
+  return tracks.get(level);
+}
+
+// Level 2's first, so that the next level's track is the first to come. Once all have come, they
+// are kept for offline play, and the service worker, which keeps the rest, is registered.
+async function fetchTracks() {
+  const kept = {};
+  try {
+    for (let level = 2; level <= 7; level += 1) {
+      kept[`track-${level}.ogg`] = [await fetchTrack(level), 'audio/ogg'];
+    }
+  } catch (error) {
+    console.warn(`a track did not come: ${error.message}`);  // its level start tries again
+    return;
+  }
+  if (offlineCopy) return;
+  offlineCopy = true;
+  try {
+    await keep(kept);
+    await navigator.serviceWorker?.register('sw.js');
+  } catch (error) {
+    console.warn(`no offline copy: ${error.message}`);
+  }
+}
+
+// The program asks for a level's track at its start and waits for it; the page shows the wait.
+async function trackFor(level) {
+  const fetching = fetchTrack(level);
+  const arrived = await Promise.race([fetching, Promise.resolve(null)]);
+  if (arrived) return arrived;
+  waitingFor = level;
+  showWait(level);
+  try {
+    return await fetching;
+  } finally {
+    waitingFor = 0;
+    if (state === 'fetching') show('playing', '');
+  }
 }
 
 // ---- One run of the program ----
@@ -199,9 +268,11 @@ function start() {
       return {};
     },
     noInitialRun: true,
+    norbatikaTrack: trackFor,
   };
   if (context) settings.SDL2 = { audioContext: context };
   show('playing', '');
+  fetchTracks();  // again, for a track that did not come last time
   canvas.focus();
   // main is called, not run at start-up, so that its own result is the status: while it yields,
   // Emscripten would lose what it returns.
@@ -372,5 +443,9 @@ makeAudio();
 load().then((loaded) => {
   program = loaded;
   show('ready', touchFirst.matches && !keyboardSeen ? words.tapToPlay : words.pressToPlay);
-  if (startWanted) start();
+  if (startWanted) {
+    start();
+  } else {
+    fetchTracks();
+  }
 }, failed);

@@ -253,7 +253,7 @@ test('with the network off, a reload reaches the start screen and plays', async 
     const worker = (await navigator.serviceWorker.getRegistration())?.active;
     const names = await caches.keys();
     const files = names.length ? (await (await caches.open(names[0])).keys()).length : 0;
-    return worker?.state === 'activated' && files === 11 && `${files} files in ${names}`;
+    return worker?.state === 'activated' && files === 17 && `${files} files in ${names}`;
   }));
   if (laptop.installable) assert.deepEqual(await laptop.installable(), [], 'not installable');
   game.up = false;
@@ -287,20 +287,27 @@ test(engine.touch ? 'on a 360 x 640 touch screen the play area fits, and holding
   await keep(phone, 'web-360x640');
   assert.equal(fit.pad, !!engine.touch, 'touch buttons shown where touch is the input');
   if (engine.touch) {
-    // Held for four frames (and the driver's delay in letting go), ▶ takes the paddle right,
-    // short of the wall; let go, the paddle stays, where a Right still held would carry it on.
-    // A ball lost meanwhile puts the paddle back in the middle, and the hold is tried again.
+    // Held for four frames from when the page has it (and the driver's delay in letting go), ▶
+    // takes the paddle right, short of the wall; let go, the paddle stays, where a Right still
+    // held would carry it on. A ball lost meanwhile puts the paddle back in the middle, and the
+    // hold is tried again.
     const button = await centre(phone, '#pad [data-key=ArrowRight]');
     const x = async () => paddleX(check(await picture(phone), '--paddle-right-of', '-1').text);
-    const moves = await within(30, 'paddle moved by a hold of ▶', async () => {
+    const holds = () => phone.evaluate(() =>
+      document.querySelector('#pad [data-key=ArrowRight]').classList.contains('held'));
+    let tried = 'none';
+    const moved = () => `paddle moved by a hold of ▶ (last: ${tried})`;
+    const moves = await within(30, moved, async () => {
       const from = await x();
       await phone.touch('down', button.x, button.y);
+      await within(5, 'the page holding ▶', holds);
       await framesPass(phone, 4);
       await phone.touch('up');
       await framesPass(phone, 2);
       const held = await x();
       await framesPass(phone, 10);
       const [moved, still] = [held - from, (await x()) === held];
+      tried = `${from} to ${held}${still ? ', and stays' : ', and goes on'}`;
       return moved >= 27 && held < 620 - 155 && still && `${from} to ${held}, and stays`;
     });
     console.log(`holding ▶ for 4 frames: paddle x ${moves}`);
@@ -404,6 +411,73 @@ test('without Web Audio SDL_Init fails, as on the desktop, and the page says so'
                             printed: ['log: SDL_Init()に失敗'] });
   await clean(tab, 'without Web Audio');
   await tab.close();
+});
+
+// The page fetches levels 2 to 7's tracks while level 1 plays. Served in the game's place, the
+// game started at level 2 shows what a level start does when its track has not come: it waits
+// for it, the page showing the fetch, and plays it once it has come; one that cannot come ends
+// the run with the game's music failure, and "Play again" fetches it again.
+test('a level start waits for its track, and one that cannot come ends the run', async () => {
+  // A server each, so that neither finds the other's tracks kept by a service worker.
+  const [late, lost] = [await serve(env.NORBATIKA_SITE, env.NORBATIKA_LATE),
+                        await serve(env.NORBATIKA_SITE, env.NORBATIKA_LATE)];
+  const tab = await browser.open({});
+  const music = () => within(10, 'music', () => tab.evaluate(() => {
+    const rms = Math.sqrt(seen.sum / Math.max(seen.samples, 1));
+    return seen.blocks >= 5 && rms >= 0.02 && `rms ${rms.toFixed(3)} over ${seen.blocks} blocks`;
+  }));
+  const problems = [];
+  const gather = async () => problems.push(...await tab.evaluate(() => seen.problems));
+  try {
+    late.tracks = 'held';
+    await tab.goto(late.url);
+    await reach(tab, 'ready');
+    await press(tab, 'Enter');
+    await reach(tab, 'fetching', 10);
+    const waiting = await tab.evaluate(() => ({
+      frames: seen.frames.length, shown: document.getElementById('status').textContent,
+      bar: document.getElementById('progress').checkVisibility() }));
+    assert.equal(waiting.frames, 0, 'the level was played before its track had come');
+    assert.match(waiting.shown, /^Fetching level 2's music: 0\.0 of 0\.\d MB$/);
+    assert.ok(waiting.bar, 'no progress bar while fetching');
+    late.release();
+    await reach(tab, 'playing', 10);
+    await framesPass(tab, 30);
+    const heard = await music();
+    await quit(tab);
+    assert.equal(await tab.evaluate(() => document.body.dataset.exitStatus), '0');
+    await gather();
+
+    lost.tracks = 'lost';
+    await tab.goto(lost.url);
+    await reach(tab, 'ready');
+    await press(tab, 'Enter');
+    await reach(tab, 'failed', 10);
+    const ended = await tab.evaluate(() => ({
+      status: document.body.dataset.exitStatus, frames: seen.frames.length,
+      shown: document.getElementById('status').textContent }));
+    assert.deepEqual({ ...ended, shown: ended.shown.replace(/：.*/, '：') },
+                     { status: '-1', frames: 0, shown: 'The game stopped: OGGファイルのエラー：' });
+    lost.tracks = 'sent';
+    await tab.evaluate(() => {
+      Object.assign(seen, { frames: [], sum: 0, samples: 0, blocks: 0 });
+    });
+    const { x, y } = await centre(tab, '#again');
+    await tab.click(x, y);
+    await framesPass(tab, 30);
+    console.log(`level 2 waited for its track (${waiting.shown}), then played, music ` +
+                `${heard}; lost, it ended the run (${ended.shown}); "Play again" fetched it ` +
+                `and played, music ${await music()}`);
+    await quit(tab);
+    await gather();
+  } finally {
+    await tab.close();
+    late.close();
+    lost.close();
+  }
+  // The lost track's failure, as the game printed it, is what this asks for.
+  const others = problems.filter((line) => !/^console: the music of level 2: /.test(line));
+  assert.deepEqual([...others, ...late.problems, ...lost.problems], [], 'problems');
 });
 
 // ---- The pace: the game against the bench's bare loop, in turns, in one tab ----

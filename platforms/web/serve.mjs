@@ -2,7 +2,8 @@
 // browser takes them, validators for revalidation), with the test's probe added to index.html and
 // to what the service worker keeps. A program other than the site's can be served in its place
 // (the bench's bare loop). It counts what it sends, and with the network "off" it drops every
-// connection unanswered.
+// connection unanswered. The later levels' tracks can be held back until released (`tracks`
+// 'held', then `release()`), or lost (`tracks` 'lost': their connections dropped).
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -12,14 +13,19 @@ import { fileURLToPath } from 'node:url';
 const here = dirname(fileURLToPath(import.meta.url));
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
                 '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
-                '.webmanifest': 'application/manifest+json', '.ttf': 'font/ttf' };
+                '.webmanifest': 'application/manifest+json', '.ttf': 'font/ttf',
+                '.ogg': 'audio/ogg' };
 
 // serve(SITE, PROGRAM): PROGRAM is the path of a .js whose .wasm lies beside it, served as the
 // site's norbatika.js and norbatika.wasm.
 export async function serve(site, program = join(site, 'norbatika.js')) {
   const files = { 'probe.js': join(here, 'probe.js'), 'norbatika.js': program,
                   'norbatika.wasm': program.replace(/\.js$/, '.wasm') };
-  const state = { up: true, bytes: 0, requests: 0, problems: [] };
+  const state = { up: true, bytes: 0, requests: 0, problems: [], tracks: 'sent', held: [] };
+  state.release = () => {
+    state.tracks = 'sent';
+    for (const send of state.held.splice(0)) send();
+  };
   const body = (name, gzip) => {
     const path = files[name] ?? join(site, name);
     let bytes = readFileSync(gzip ? `${path}.gz` : path);
@@ -31,12 +37,21 @@ export async function serve(site, program = join(site, 'norbatika.js')) {
     return bytes;
   };
   const server = createServer((request, response) => {
-    if (!state.up) {
+    const path = new URL(request.url, 'http://127.0.0.1').pathname;
+    const name = path === '/' ? 'index.html' : path.slice(1);
+    const track = /^track-\d\.ogg$/.test(name);
+    if (!state.up || (track && state.tracks === 'lost')) {
       request.socket.destroy();
       return;
     }
-    const path = new URL(request.url, 'http://127.0.0.1').pathname;
-    const name = path === '/' ? 'index.html' : path.slice(1);
+    if (track && state.tracks === 'held') {
+      state.held.push(() => answer(request, response, name));
+      return;
+    }
+    answer(request, response, name);
+  });
+  function answer(request, response, name) {
+    const path = `/${name}`;
     const found = files[name] ?? join(site, name);
     if (!types[extname(name)] || name !== basename(name) || !existsSync(found)) {
       state.problems.push(`404 for ${path}`);
@@ -57,7 +72,7 @@ export async function serve(site, program = join(site, 'norbatika.js')) {
     }
     state.bytes += bytes.length;
     response.writeHead(200, { ...headers, 'Content-Length': bytes.length }).end(bytes);
-  });
+  }
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
   state.url = `http://127.0.0.1:${server.address().port}/`;
   state.close = () => {

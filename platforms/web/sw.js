@@ -1,10 +1,12 @@
 // Keeps the site for offline play. Each build has its own cache: this worker fills it on
-// install (the page has already put the program there, and the rest is revalidated, so a first
-// visit downloads nothing twice), serves from it first, and drops older builds' caches once it
-// has taken over.
+// install (the page has already put the program and the tracks there, and the rest is
+// revalidated, so a first visit downloads nothing twice), serves from it first, and drops older
+// builds' caches once it has taken over.
 const cacheName = 'norbatika-@NORBATIKA_BUILD@';
 const files = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest',
-               'manifest.ja.webmanifest', 'norbatika.js', 'norbatika.wasm', 'norbatika.ttf', 'norbatika-192.png', 'norbatika-512.png'];
+               'manifest.ja.webmanifest', 'norbatika.js', 'norbatika.wasm', 'norbatika.ttf',
+               'norbatika-192.png', 'norbatika-512.png', 'track-2.ogg', 'track-3.ogg',
+               'track-4.ogg', 'track-5.ogg', 'track-6.ogg', 'track-7.ogg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {

@@ -15,7 +15,7 @@ scripts/ensure-packages.sh cross web
 command -v npm >/dev/null || scripts/ensure-packages.sh npm
 
 site=$root/$(platforms/build.sh web)
-cmake --build --preset web --target bare >&2
+cmake --build --preset web --target bare late_level >&2
 du -cb "$site"/* | awk '{printf "%s %s bytes\n", $2, $1}'
 
 if [[ -n ${NORBATIKA_LINUX_GAME:-} && -n ${NORBATIKA_DRIVER:-} ]]; then
@@ -41,6 +41,7 @@ echo $! >"$work/pulse.pid"
 within 10 test -S "$work/pulse" || { cat "$work/pulse.log"; fail "no sound server"; }
 
 export NORBATIKA_ENGINE=$engine NORBATIKA_SITE=$site NORBATIKA_BARE=$root/build/web/bare/bare.js \
+    NORBATIKA_LATE=$root/build/web/late/late_level.js \
     NORBATIKA_WORK=$work NORBATIKA_PYTHON=$python NORBATIKA_DOCS=$keep \
     NORBATIKA_VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
 # Firefox and WebKit draw with WebGL only in a real window; 1920 x 1200 holds every size tried.
