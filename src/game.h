@@ -84,5 +84,6 @@ bool startUp(Game& game);
 // Releases everything startUp acquired and the level's music, each once, in the game's order.
 void shutDown(Game& game);
 
-// Start-up, the frame loop and shutdown; returns the process's exit status.
-int runGame();
+// Start-up, the frame loop and shutdown; returns the process's exit status. The game starts at
+// level 1; only the web test starts one at a later level, for its track to be fetched.
+int runGame(int32_t firstLevel = 1);

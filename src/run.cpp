@@ -91,7 +91,7 @@ void shutDown(Game& game)
     TTF_Quit();
 }
 
-int runGame()
+int runGame(int32_t firstLevel)
 {
     Game game;
     Player player;
@@ -100,6 +100,7 @@ int runGame()
     if (!startUp(game)) {
         return -1;
     }
+    game.level = firstLevel;
 
     startLevel(grid, game, player, ball);
     // A level whose music will not start ends the run, and the exit status says it failed.

@@ -428,12 +428,15 @@ test('a level start waits for its track, and one that cannot come ends the run',
   }));
   const problems = [];
   const gather = async () => problems.push(...await tab.evaluate(() => seen.problems));
-  try {
-    late.tracks = 'held';
-    await tab.goto(late.url);
+  const play = async (server, wanted) => {
+    await tab.goto(server.url);
     await reach(tab, 'ready');
     await press(tab, 'Enter');
-    await reach(tab, 'fetching', 10);
+    await reach(tab, wanted, 10);
+  };
+  try {
+    late.tracks = 'held';
+    await play(late, 'fetching');
     const waiting = await tab.evaluate(() => ({
       frames: seen.frames.length, shown: document.getElementById('status').textContent,
       bar: document.getElementById('progress').checkVisibility() }));
@@ -449,10 +452,7 @@ test('a level start waits for its track, and one that cannot come ends the run',
     await gather();
 
     lost.tracks = 'lost';
-    await tab.goto(lost.url);
-    await reach(tab, 'ready');
-    await press(tab, 'Enter');
-    await reach(tab, 'failed', 10);
+    await play(lost, 'failed');
     const ended = await tab.evaluate(() => ({
       status: document.body.dataset.exitStatus, frames: seen.frames.length,
       shown: document.getElementById('status').textContent }));
@@ -478,6 +478,64 @@ test('a level start waits for its track, and one that cannot come ends the run',
   // The lost track's failure, as the game printed it, is what this asks for.
   const others = problems.filter((line) => !/^console: the music of level 2: /.test(line));
   assert.deepEqual([...others, ...late.problems, ...lost.problems], [], 'problems');
+});
+
+// ---- A first visit over a phone's link: the game against the bare loop served the same way ----
+
+// The mobile link Lighthouse models: 150 ms round trip, 1.6 Mbit/s down, shared by every
+// request, the service worker's too. The key comes as soon as the page is there; the first
+// frame waits for the program (with level 1's track) and nothing more.
+const phoneLink = { roundTrip: 150, rate: 200000 };
+async function firstVisit(program, { kept = false } = {}) {
+  const server = await serve(env.NORBATIKA_SITE, program, phoneLink);
+  const tab = await browser.open({});
+  try {
+    await tab.goto(server.url);
+    await press(tab, 'Enter');
+    const first = await within(120, 'first frame', () => tab.evaluate(() => seen.firstDrawAt));
+    const visit = { first, bytes: server.bytes, files: { ...server.sent } };
+    if (kept) {
+      // Every file of the site kept for offline play, each of them sent once.
+      let files = [];
+      visit.kept = await within(120, () => `site kept for offline play (${files})`, async () => {
+        files = await tab.evaluate(async () => {
+          const names = await caches.keys();
+          const cache = names.length && await caches.open(names[0]);
+          return cache ? (await cache.keys()).map((request) => request.url.split('/').pop())
+                       : [];
+        });
+        return files.length === 17 && files;
+      });
+      await quit(tab);
+      visit.total = server.bytes;
+      visit.answers = server.answers;
+    }
+    await clean(tab, 'on a first visit');
+    return visit;
+  } finally {
+    await tab.close();
+    server.close();
+  }
+}
+
+test('a first visit over a phone\'s link plays as soon as the program is there', async () => {
+  const mine = await firstVisit(join(env.NORBATIKA_SITE, 'norbatika.js'), { kept: true });
+  const yardstick = await firstVisit(env.NORBATIKA_BARE);
+  const mb = (bytes) => (bytes / 1e6).toFixed(3);
+  const files = Object.entries(mine.files).sort(([, a], [, b]) => b - a)
+    .map(([name, bytes]) => `${name} ${bytes}`).join(', ');
+  console.log(`first visit over ${phoneLink.roundTrip} ms, ${phoneLink.rate * 8 / 1e6} Mbit/s: ` +
+              `first frame ${(mine.first / 1000).toFixed(2)} s after ${mb(mine.bytes)} MB, ` +
+              `the bare loop ${(yardstick.first / 1000).toFixed(2)} s after ` +
+              `${mb(yardstick.bytes)} MB; ${mb(mine.total)} MB in all once kept; before the ` +
+              `first frame: ${files}`);
+  for (const track of [2, 3, 4, 5, 6, 7]) {
+    assert.ok(mine.kept.includes(`track-${track}.ogg`), `track ${track} not kept: ${mine.kept}`);
+  }
+  const twice = Object.entries(mine.answers).filter(([, count]) => count > 1);
+  assert.deepEqual(twice, [], 'files sent twice');
+  assert.ok(mine.bytes <= 1.1 * yardstick.bytes,
+            `${mb(mine.bytes)} MB before the first frame, the bare loop ${mb(yardstick.bytes)} MB`);
 });
 
 // ---- The pace: the game against the bench's bare loop, in turns, in one tab ----

@@ -3,10 +3,15 @@
 // to what the service worker keeps. A program other than the site's can be served in its place
 // (the bench's bare loop). It counts what it sends, and with the network "off" it drops every
 // connection unanswered. The later levels' tracks can be held back until released (`tracks`
-// 'held', then `release()`), or lost (`tracks` 'lost': their connections dropped).
+// 'held', then `release()`), or lost (`tracks` 'lost': their connections dropped). Over a slow
+// `link` ({ roundTrip: ms, rate: bytes a second }), every answer waits out the round trip and
+// their bytes share the one rate, in turn; a program without gzip copies is then gzipped as it
+// is sent, so that any two programs go over the link alike. `sent` counts each file's bytes as
+// they go out, and `answers` its full answers.
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { gzipSync } from 'node:zlib';
 import { basename, dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -18,16 +23,19 @@ const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
 
 // serve(SITE, PROGRAM): PROGRAM is the path of a .js whose .wasm lies beside it, served as the
 // site's norbatika.js and norbatika.wasm.
-export async function serve(site, program = join(site, 'norbatika.js')) {
+export async function serve(site, program = join(site, 'norbatika.js'), link = null) {
   const files = { 'probe.js': join(here, 'probe.js'), 'norbatika.js': program,
                   'norbatika.wasm': program.replace(/\.js$/, '.wasm') };
-  const state = { up: true, bytes: 0, requests: 0, problems: [], tracks: 'sent', held: [] };
+  const state = { up: true, bytes: 0, requests: 0, problems: [], tracks: 'sent', held: [],
+                  sent: {}, answers: {} };
   state.release = () => {
     state.tracks = 'sent';
     for (const send of state.held.splice(0)) send();
   };
+  const squeezable = (name) => link && /^norbatika\.(js|wasm)$/.test(name);
   const body = (name, gzip) => {
     const path = files[name] ?? join(site, name);
+    if (gzip && !existsSync(`${path}.gz`)) return gzipSync(readFileSync(path), { level: 9 });
     let bytes = readFileSync(gzip ? `${path}.gz` : path);
     if (name === 'index.html') {
       bytes = Buffer.from(`${bytes}`.replace('</head>', '<script src="probe.js"></script></head>'));
@@ -59,7 +67,7 @@ export async function serve(site, program = join(site, 'norbatika.js')) {
       return;
     }
     const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] ?? '') &&
-                 existsSync(`${found}.gz`);
+                 (existsSync(`${found}.gz`) || squeezable(name));
     const bytes = body(name, gzip);
     const tag = `"${createHash('sha256').update(bytes).digest('hex').slice(0, 16)}"`;
     const headers = { 'Content-Type': types[extname(name)], 'Cache-Control': 'no-cache',
@@ -70,8 +78,33 @@ export async function serve(site, program = join(site, 'norbatika.js')) {
       response.writeHead(304, headers).end();
       return;
     }
-    state.bytes += bytes.length;
-    response.writeHead(200, { ...headers, 'Content-Length': bytes.length }).end(bytes);
+    state.answers[name] = (state.answers[name] ?? 0) + 1;
+    response.writeHead(200, { ...headers, 'Content-Length': bytes.length });
+    send(response, name, bytes);
+  }
+  // The link is free again at `linkFree` (ms); each chunk takes its turn on it.
+  let linkFree = 0;
+  function send(response, name, bytes) {
+    const count = (chunk) => {
+      state.bytes += chunk.length;
+      state.sent[name] = (state.sent[name] ?? 0) + chunk.length;
+    };
+    if (!link) {
+      count(bytes);
+      response.end(bytes);
+      return;
+    }
+    const from = Date.now() + link.roundTrip;
+    for (let at = 0; at < bytes.length || at === 0; at += 16384) {
+      const chunk = bytes.subarray(at, at + 16384);
+      linkFree = Math.max(linkFree, from) + (1000 * chunk.length) / link.rate;
+      const last = at + 16384 >= bytes.length;
+      setTimeout(() => {
+        if (response.destroyed) return;
+        count(chunk);
+        if (last) response.end(chunk); else response.write(chunk);
+      }, linkFree - Date.now());
+    }
   }
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
   state.url = `http://127.0.0.1:${server.address().port}/`;

@@ -3,7 +3,9 @@
 // revalidated, so a first visit downloads nothing twice), serves from it first, and drops older
 // builds' caches once it has taken over.
 const cacheName = 'norbatika-@NORBATIKA_BUILD@';
-const files = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest',
+// The page is kept as the site's start address, the one a visitor comes by, so that keeping it
+// is a revalidation of what the browser already has, not a second download.
+const files = ['./', 'page.js', 'page.css', 'manifest.webmanifest',
                'manifest.ja.webmanifest', 'norbatika.js', 'norbatika.wasm', 'norbatika.ttf',
                'norbatika-192.png', 'norbatika-512.png', 'track-2.ogg', 'track-3.ogg',
                'track-4.ogg', 'track-5.ogg', 'track-6.ogg', 'track-7.ogg'];
@@ -34,7 +36,7 @@ self.addEventListener('fetch', (event) => {
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     const kept = (await cache.match(request, { ignoreSearch: true })) ||
-                 (request.mode === 'navigate' ? await cache.match('index.html') : undefined);
+                 (request.mode === 'navigate' ? await cache.match('./') : undefined);
     return kept || fetch(request);
   })());
 });

@@ -26,9 +26,10 @@ fi
 
 (cd platforms/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 work=$(mktemp -d)
-# The test and all the browsers it starts are one process group, ended however the test ends.
+# The test and all the browsers it starts are one process group, ended however the test ends
+# (where anything is left of it: a kill that finds nothing must not cut the trap short).
 group=
-trap '[[ -n $group ]] && kill -KILL -- "-$group" 2>/dev/null
+trap '[[ -z $group ]] || kill -KILL -- "-$group" 2>/dev/null || true
       kill "$(cat "$work/pulse.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"' EXIT
 # A sound server of the test's own, whose one output swallows what it is given.
 export XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/pulse
