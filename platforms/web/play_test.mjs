@@ -1,13 +1,15 @@
 // Plays the web build as players meet it, the same scenarios in every engine through a thin
 // adapter each (engines/): the start screen, the first key starting the game with its music,
 // held keys, Q and "Play again", a reload with the network off, a phone's touch screen (or
-// WebKit's narrowest window), a failed SDL_Init, nothing on the console. Then it times the game
-// against the bench's bare loop in the same browser, and prints the figures beside the Linux
-// build's.
+// WebKit's narrowest window), a failed SDL_Init, nothing on the console, a level start that
+// waits for its track, a first visit over a phone's link. Then it times the game against the
+// bench's bare loop in the same browser, guarding only against faults far past a run's spread.
+// With NORBATIKA_WEB_BENCH=1 (the `web-bench` target) it plays no scenario: it measures, with
+// sixteen pairs and the phone's link throughout, and prints the figures beside the Linux build's.
 // Usage: node --test play_test.mjs   with NORBATIKA_ENGINE (chromium, firefox or webkit),
-// NORBATIKA_SITE, NORBATIKA_BARE (the bare loop's .js), NORBATIKA_WORK, NORBATIKA_PYTHON,
-// NORBATIKA_VERSION; optionally NORBATIKA_LINUX (bench/compare.py's figures as JSON) and
-// NORBATIKA_DOCS (a folder to keep pictures of the page in).
+// NORBATIKA_SITE, NORBATIKA_BARE (the bare loop's .js), NORBATIKA_LATE, NORBATIKA_WORK,
+// NORBATIKA_PYTHON, NORBATIKA_VERSION; optionally NORBATIKA_WEB_BENCH, NORBATIKA_LINUX
+// (bench/compare.py's figures as JSON) and NORBATIKA_DOCS (a folder to keep pictures in).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -20,6 +22,9 @@ const env = process.env;
 const root = resolve(fileURLToPath(import.meta.url), '../../..');
 const engine = await import(`./engines/${env.NORBATIKA_ENGINE}.mjs`);
 const linux = env.NORBATIKA_LINUX ? JSON.parse(env.NORBATIKA_LINUX) : null;
+const bench = env.NORBATIKA_WEB_BENCH === '1';
+// A player's scenario: left out where only the figures are wanted.
+const scenario = (...args) => (bench ? undefined : test(...args));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 // Asks `probe` every tenth of a second until it answers something true, up to the deadline.
 async function within(seconds, what, probe) {
@@ -186,7 +191,7 @@ function cpuSeconds(rootPid) {
 // ---- The scenarios ----
 
 let laptop;
-test('before a key, the start screen shows the controls and the download', async () => {
+scenario('before a key, the start screen shows the controls and the download', async () => {
   laptop = await browser.open({ kept: true });
   await laptop.goto(game.url);
   const page = await laptop.evaluate(() => ({
@@ -210,7 +215,7 @@ test('before a key, the start screen shows the controls and the download', async
 });
 
 let firstRun;
-test('the first key starts level 1\'s serve, and its music', async () => {
+scenario('the first key starts level 1\'s serve, and its music', async () => {
   firstRun = await firstFrame(laptop, () => press(laptop, 'Enter'));
   assert.ok(firstRun.toFirst <= 1000, `the first frame came ${firstRun.toFirst} ms after the key`);
   const fit = await fits(laptop, 'a 1280 x 800 window');
@@ -220,13 +225,13 @@ test('the first key starts level 1\'s serve, and its music', async () => {
   await keep(laptop, 'web-1280x800');
 });
 
-test('a held Right key moves the paddle', async () => {
+scenario('a held Right key moves the paddle', async () => {
   await laptop.key('down', 'ArrowRight');
   console.log(`${await shows(laptop, 'the paddle moved right', '--paddle-right-of', '278')}`);
   await laptop.key('up', 'ArrowRight');
 });
 
-test('Q ends the run, the picture stays, and "Play again" gives a fresh game', async () => {
+scenario('Q ends the run, the picture stays, and "Play again" gives a fresh game', async () => {
   await quit(laptop);
   assert.equal(await laptop.evaluate(() => document.body.dataset.exitStatus), '0');
   const [last, later] = ['last', 'later'].map((name) => join(env.NORBATIKA_WORK, `${name}.png`));
@@ -248,7 +253,7 @@ test('Q ends the run, the picture stays, and "Play again" gives a fresh game', a
   await clean(laptop, 'on the first visit');
 });
 
-test('with the network off, a reload reaches the start screen and plays', async () => {
+scenario('with the network off, a reload reaches the start screen and plays', async () => {
   const kept = await within(30, 'site kept for offline play', () => laptop.evaluate(async () => {
     const worker = (await navigator.serviceWorker.getRegistration())?.active;
     const names = await caches.keys();
@@ -270,7 +275,7 @@ test('with the network off, a reload reaches the start screen and plays', async 
   console.log(`${kept}; offline: ${offline.serve}, music ${offline.heard}`);
 });
 
-test(engine.touch ? 'on a 360 x 640 touch screen the play area fits, and holding ▶ holds Right'
+scenario(engine.touch ? 'on a 360 x 640 touch screen the play area fits, and holding ▶ holds Right'
                   : 'in the narrowest window the play area fits', async () => {
   const phones = engine.touch === 'browser' ? await launch({ touch: true }) : browser;
   const phone = await phones.open({ width: 360, height: 640, scale: 3, touch: !!engine.touch });
@@ -318,7 +323,7 @@ test(engine.touch ? 'on a 360 x 640 touch screen the play area fits, and holding
 
 // The page in Japanese, where the browser prefers it: its table of texts holds the same texts in
 // both languages, and every line it shows, through to a run's end and a failure, is Japanese.
-test('a browser that prefers Japanese gets the page in Japanese', async () => {
+scenario('a browser that prefers Japanese gets the page in Japanese', async () => {
   const touch = !!engine.touch;
   const speaker = engine.language === 'browser'
     ? await launch({ touch: engine.touch === 'browser', lang: 'ja' }) : browser;
@@ -385,7 +390,7 @@ test('a browser that prefers Japanese gets the page in Japanese', async () => {
   if (speaker !== browser) await speaker.close();
 });
 
-test('a 3840 x 2160 screen shows whole game pixels', { skip: !engine.touch }, async () => {
+scenario('a 3840 x 2160 screen shows whole game pixels', { skip: !engine.touch }, async () => {
   const screen = await browser.open({ width: 1920, height: 1080, scale: 2 });
   await screen.goto(game.url);
   await reach(screen, 'ready');
@@ -398,7 +403,7 @@ test('a 3840 x 2160 screen shows whole game pixels', { skip: !engine.touch }, as
   await screen.close();
 });
 
-test('without Web Audio SDL_Init fails, as on the desktop, and the page says so', async () => {
+scenario('without Web Audio SDL_Init fails, as on the desktop, and the page says so', async () => {
   const tab = await browser.open({});
   await tab.goto(`${game.url}?no-audio`);
   await reach(tab, 'ready');
@@ -417,7 +422,7 @@ test('without Web Audio SDL_Init fails, as on the desktop, and the page says so'
 // game started at level 2 shows what a level start does when its track has not come: it waits
 // for it, the page showing the fetch, and plays it once it has come; one that cannot come ends
 // the run with the game's music failure, and "Play again" fetches it again.
-test('a level start waits for its track, and one that cannot come ends the run', async () => {
+scenario('a level start waits for its track, and one that cannot come ends the run', async () => {
   // A server each, so that neither finds the other's tracks kept by a service worker.
   const [late, lost] = [await serve(env.NORBATIKA_SITE, env.NORBATIKA_LATE),
                         await serve(env.NORBATIKA_SITE, env.NORBATIKA_LATE)];
@@ -484,7 +489,9 @@ test('a level start waits for its track, and one that cannot come ends the run',
 
 // The mobile link Lighthouse models: 150 ms round trip, 1.6 Mbit/s down, shared by every
 // request, the service worker's too. The key comes as soon as the page is there; the first
-// frame waits for the program (with level 1's track) and nothing more.
+// frame waits for the program (with level 1's track) and nothing more. Once the first frame is
+// there, the test lets the rest come at full speed (what comes after it is counted, not timed);
+// the benchmark keeps the link to the end, to time the whole site.
 const phoneLink = { roundTrip: 150, rate: 200000 };
 async function firstVisit(program, { kept = false } = {}) {
   const server = await serve(env.NORBATIKA_SITE, program, phoneLink);
@@ -494,6 +501,7 @@ async function firstVisit(program, { kept = false } = {}) {
     await press(tab, 'Enter');
     const first = await within(120, 'first frame', () => tab.evaluate(() => seen.firstDrawAt));
     const visit = { first, bytes: server.bytes, files: { ...server.sent } };
+    if (!bench) server.link = null;
     if (kept) {
       // Every file of the site kept for offline play, each of them sent once.
       let files = [];
@@ -506,6 +514,7 @@ async function firstVisit(program, { kept = false } = {}) {
         });
         return files.length === 17 && files;
       });
+      visit.keptAt = await tab.evaluate(() => performance.now());
       await quit(tab);
       visit.total = server.bytes;
       visit.answers = server.answers;
@@ -522,17 +531,35 @@ test('a first visit over a phone\'s link plays as soon as the program is there',
   const mine = await firstVisit(join(env.NORBATIKA_SITE, 'norbatika.js'), { kept: true });
   const yardstick = await firstVisit(env.NORBATIKA_BARE);
   const mb = (bytes) => (bytes / 1e6).toFixed(3);
+  const s = (ms) => (ms / 1000).toFixed(2);
   const files = Object.entries(mine.files).sort(([, a], [, b]) => b - a)
     .map(([name, bytes]) => `${name} ${bytes}`).join(', ');
   console.log(`first visit over ${phoneLink.roundTrip} ms, ${phoneLink.rate * 8 / 1e6} Mbit/s: ` +
-              `first frame ${(mine.first / 1000).toFixed(2)} s after ${mb(mine.bytes)} MB, ` +
-              `the bare loop ${(yardstick.first / 1000).toFixed(2)} s after ` +
-              `${mb(yardstick.bytes)} MB; ${mb(mine.total)} MB in all once kept; before the ` +
-              `first frame: ${files}`);
+              `first frame ${s(mine.first)} s after ${mb(mine.bytes)} MB, the bare loop ` +
+              `${s(yardstick.first)} s after ${mb(yardstick.bytes)} MB; ${mb(mine.total)} MB in ` +
+              `all once kept${bench ? `, ${s(mine.keptAt)} s in` : ''}; before the first frame: ` +
+              files);
+  if (bench) {
+    console.log([`${browser.version}, a first visit over the phone's link:`,
+                 '| measure | game | bare loop | game / bare |', '|---|---:|---:|---:|',
+                 `| first frame (s) | ${s(mine.first)} | ${s(yardstick.first)} | ` +
+                 `${(mine.first / yardstick.first).toFixed(3)} |`,
+                 `| bytes before the first frame | ${mine.bytes.toLocaleString('en')} | ` +
+                 `${yardstick.bytes.toLocaleString('en')} | ` +
+                 `${(mine.bytes / yardstick.bytes).toFixed(3)} |`,
+                 `| the whole site kept (s) | ${s(mine.keptAt)} | | |`,
+                 `| bytes in all | ${mine.total.toLocaleString('en')} | | |`].join('\n'));
+  }
   for (const track of [2, 3, 4, 5, 6, 7]) {
     assert.ok(mine.kept.includes(`track-${track}.ogg`), `track ${track} not kept: ${mine.kept}`);
   }
-  const twice = Object.entries(mine.answers).filter(([, count]) => count > 1);
+  // What the page downloads itself and keeps, the program and the tracks, goes once in every
+  // engine. So does every other file, but in WebKit's automation sessions, which keep no HTTP
+  // cache to revalidate against: there the service worker downloads again what the page's HTML
+  // loaded (the page, its script, style, font and icon, and the program's script: 89 kB).
+  const big = /^(norbatika\.wasm|track-\d\.ogg)$/;
+  const twice = Object.entries(mine.answers).filter(([name, count]) =>
+    count > 1 && (big.test(name) || engine.workerRevalidates !== false));
   assert.deepEqual(twice, [], 'files sent twice');
   assert.ok(mine.bytes <= 1.1 * yardstick.bytes,
             `${mb(mine.bytes)} MB before the first frame, the bare loop ${mb(yardstick.bytes)} MB`);
@@ -605,14 +632,14 @@ function table(mine, yardstick, ratio) {
           })].join('\n');
 }
 
-test('the game keeps the bare loop\'s pace and CPU, and the desktop\'s pace', async () => {
+test('the game keeps the bare loop\'s pace and CPU', async () => {
   const tab = await browser.open({});
   // The first pair loads cold and warms the browser up; the pairs after it are timed, each
   // program first in turn. A run's CPU swings by a tenth with the browser's own chores and how
-  // its frames fall, from load to load: so sixteen short pairs, each run set against its
-  // neighbour, and the middle ratio counts.
+  // its frames fall, from load to load: so short pairs, each run set against its neighbour, and
+  // the middle ratio counts. Sixteen for the figures; for the guards, three are enough.
   const cold = { game: await timed(tab, game), bare: await timed(tab, bare) };
-  for (let round = 0; round < 16; round += 1) {
+  for (let round = 0; round < (bench ? 16 : 3); round += 1) {
     for (const name of round % 2 ? ['bare', 'game'] : ['game', 'bare']) {
       runs[name].push(await timed(tab, name === 'game' ? game : bare));
     }
@@ -623,8 +650,8 @@ test('the game keeps the bare loop\'s pace and CPU, and the desktop\'s pace', as
   const [mine, yardstick] = [figures(runs.game, cold.game), figures(runs.bare, cold.bare)];
   console.log(table(mine, yardstick, ratio));
   // Guards that no run's spread reaches and a real fault crosses: the CPU ratio has swung from
-  // 0.97 to 1.04 between runs of the same build, and a second yield a frame cost WebKit 1.15
-  // times the period and Chromium 1.08.
+  // 0.97 to 1.04 between runs of sixteen pairs of the same build (a single pair's by a tenth),
+  // and a second yield a frame cost WebKit 1.15 times the period and Chromium 1.08.
   for (const [key, what, most] of [['iqm', 'frame period', 1.1], ['cpu', 'CPU per frame', 1.25]]) {
     assert.ok(ratio[key] <= most,
               `the game's ${what} is ${ratio[key].toFixed(3)} times the bare loop's`);

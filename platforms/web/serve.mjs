@@ -7,7 +7,8 @@
 // `link` ({ roundTrip: ms, rate: bytes a second }), every answer waits out the round trip and
 // their bytes share the one rate, in turn; a program without gzip copies is then gzipped as it
 // is sent, so that any two programs go over the link alike. `sent` counts each file's bytes as
-// they go out, and `answers` its full answers.
+// they go out, and `answers` its full answers. `link` may be changed between answers (null: no
+// link to wait for).
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -27,12 +28,12 @@ export async function serve(site, program = join(site, 'norbatika.js'), link = n
   const files = { 'probe.js': join(here, 'probe.js'), 'norbatika.js': program,
                   'norbatika.wasm': program.replace(/\.js$/, '.wasm') };
   const state = { up: true, bytes: 0, requests: 0, problems: [], tracks: 'sent', held: [],
-                  sent: {}, answers: {} };
+                  sent: {}, answers: {}, link };
   state.release = () => {
     state.tracks = 'sent';
     for (const send of state.held.splice(0)) send();
   };
-  const squeezable = (name) => link && /^norbatika\.(js|wasm)$/.test(name);
+  const squeezable = (name) => state.link && /^norbatika\.(js|wasm)$/.test(name);
   const body = (name, gzip) => {
     const path = files[name] ?? join(site, name);
     if (gzip && !existsSync(`${path}.gz`)) return gzipSync(readFileSync(path), { level: 9 });
@@ -89,6 +90,7 @@ export async function serve(site, program = join(site, 'norbatika.js'), link = n
       state.bytes += chunk.length;
       state.sent[name] = (state.sent[name] ?? 0) + chunk.length;
     };
+    const { link } = state;
     if (!link) {
       count(bytes);
       response.end(bytes);

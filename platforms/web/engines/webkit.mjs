@@ -9,6 +9,9 @@ import { join } from 'node:path';
 import { createServer } from 'node:net';
 
 export const touch = null;
+// Its automation sessions keep no HTTP cache, only the page's memory of what its HTML loaded, so
+// a service worker (or a fetch) has nothing to revalidate against: it downloads those again.
+export const workerRevalidates = false;
 export const language = 'browser';
 const locales = { en: 'en_US', ja: 'ja_JP' };
 const keys = { ArrowLeft: '\uE012', ArrowRight: '\uE014', Enter: '\uE007', q: 'q' };
