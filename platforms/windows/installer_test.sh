@@ -106,7 +106,9 @@ pass "silent uninstall removes the folder, the shortcut and the uninstall entry"
 mkdir "$work/locale"
 localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" || fail "no ja_JP.UTF-8 locale"
 japanese=(env LOCPATH="$work/locale" LC_ALL=ja_JP.UTF-8)
+# The next run starts its own server: wait until this one has gone, not only been told to go.
 "$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
 "${japanese[@]}" "$wine" "$setup" /S >"$work/stdout" 2>"$work/stderr" ||
     fail "the Japanese silent install failed ($?)"
 [[ -f "$shortcut" ]] || fail "no Start-menu shortcut on a Japanese system"

@@ -47,9 +47,11 @@ pass "failed SDL_Init: one line, status -1"
 SDL_AUDIODRIVER=disk play
 has_audio() { (($(stat -c %s "$work/game/sdlaudio.raw" 2>/dev/null || echo 0) >= 2 * 176400)); }
 within 60 has_audio || fail "no audio written"
-# The run is ended from outside: how Q ends it is the scenario's part.
+# The run is ended from outside (how Q ends it is the scenario's part),
+# and the next run waits until the Wine server has gone, not only been told to go.
 "$wineserver" -k
 within 30 test -f "$work/status" || fail "the run with the disk audio driver did not end"
+"$wineserver" -w
 music=$("$python" tests/check_music.py --pcm "$work/game/sdlaudio.raw") ||
     fail "no music in the audio written: $music"
 pass "the level's music plays ($music)"
