@@ -193,14 +193,17 @@ function cpuSeconds(rootPid) {
 let laptop;
 scenario('before a key, the start screen shows the controls and the download', async () => {
   laptop = await browser.open({ kept: true });
+  // At a broadband pace (4 MB/s), not the loopback's, where the whole program can come in one
+  // read and its progress in one step, however the page shows it.
+  game.link = { roundTrip: 0, rate: 4e6 };
   await laptop.goto(game.url);
+  await reach(laptop, 'ready').finally(() => { game.link = null; });
   const page = await laptop.evaluate(() => ({
     title: document.title, footer: document.querySelector('footer').textContent,
     lang: document.documentElement.lang }));
   assert.equal(page.title, 'ノルバティカ');
   assert.equal(page.lang, 'en');
   assert.match(page.footer, new RegExp(`version ${env.NORBATIKA_VERSION.replaceAll('.', '\\.')} `));
-  await reach(laptop, 'ready');
   const waiting = await laptop.evaluate(() => ({
     frames: seen.frames.length, drawn: seen.firstDrawAt, statuses: seen.statuses,
     keys: document.querySelector('.keys').innerText,
