@@ -1,4 +1,6 @@
-// ノルバティカ: the four game records and the three operations that share them.
+// ノルバティカ: the four game records (Game, Player, Ball, BlockGrid), the three operations that
+// share them each frame (startLevel, updateGame, drawFrame), and their helpers: the wall's
+// cells, the serve, the level's track, start-up and shutdown, and the whole run.
 #pragma once
 
 #include <SDL.h>
@@ -78,8 +80,9 @@ void drawFrame(Game& game, Player& player, Ball& ball, BlockGrid& grid);
 SDL_RWops* openLevelTrack(int32_t level);
 
 // Brings up SDL, the window and renderer, the audio device, the font engine and the embedded
-// font into `game`. On a failure it prints that step's line, releases what was acquired and
-// returns false.
+// font into `game`. On a failure it prints that step's line, destroys the renderer and window
+// and closes the audio device where they were made, quits SDL and returns false; the font
+// engine, once started, is left running, as the game's start-up order has it.
 bool startUp(Game& game);
 // Releases everything startUp acquired and the level's music, each once, in the game's order.
 void shutDown(Game& game);
