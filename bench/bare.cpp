@@ -27,7 +27,8 @@ void drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, i
     }
 }
 
-// The game's wall: each block sets its colour as often as the game's colour rule does.
+// The game's wall, where the game places it: each block sets its colour as often as the
+// game's colour rule does.
 void drawWall(SDL_Renderer* renderer)
 {
     constexpr Uint8 palette[6][3] = {{230, 60, 60},  {60, 200, 90},  {70, 110, 240},
@@ -39,7 +40,7 @@ void drawWall(SDL_Renderer* renderer)
                 SDL_SetRenderDrawColor(renderer, rgb[0], rgb[1], rgb[2], 255);
             }
         }
-        const SDL_Rect block = {16 + i % 7 * 88, 78 + i % 5 * 38, 72, 22};
+        const SDL_Rect block = {8 + i % 7 * 88, 74 + i % 5 * 38, 72, 22};
         SDL_RenderFillRect(renderer, &block);
     }
 }
