@@ -76,7 +76,10 @@ describes "$shortcut" 'Arcade block-breaking game' || fail "the shortcut is not 
 pass "Start-menu shortcut ノルバティカ.lnk starts the installed program, described in English"
 
 # The uninstall entry, as Windows exports it (UTF-16, so the Japanese name survives).
-"$wine" reg query "$key" >/dev/null 2>&1 || fail "no uninstall key $key"
+# Looked for up to a deadline, with what reg and Wine said kept: under load, one query in a few
+# dozen rounds has found no key just after the install.
+has_key() { "$wine" reg query "$key" >"$work/stdout" 2>"$work/stderr"; }
+within 30 has_key || fail "no uninstall key $key"
 "$wine" reg export "$key" "$work/key.reg" >/dev/null 2>&1 || fail "reg export"
 entry=$(iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r')
 for value in '"DisplayName"="ノルバティカ"' "\"DisplayVersion\"=\"$version\"" \
