@@ -2,8 +2,8 @@
 # Builds the web release and the bench's bare loop for the web (reusing the cached libraries)
 # and plays the page in one browser engine (see play_test.mjs): Chromium headless, or Firefox or
 # WebKit in a window on Xvfb, with a PulseAudio null sink to play the sound into. With
-# NORBATIKA_WEB_BENCH=1 it measures instead (the `web-bench` target), and with the Linux build
-# and the preloaded driver named, the Linux build's pace is measured first, under Xvfb.
+# NORBATIKA_WEB_BENCH=1 it measures instead (the `web-bench` target, which also names the Linux
+# build and the preloaded driver, whose pace is then measured first, under Xvfb).
 # Usage: test.sh chromium|firefox|webkit [DOCS-DIR]    (keeps pictures of the page there)
 # Environment: NORBATIKA_WEB_BENCH, NORBATIKA_LINUX_GAME, NORBATIKA_DRIVER (optional)
 set -euo pipefail
@@ -19,7 +19,7 @@ site=$root/$(platforms/build.sh web)
 cmake --build --preset web --target bare late_level >&2
 du -cb "$site"/* | awk '{printf "%s %s bytes\n", $2, $1}'
 
-if [[ ${NORBATIKA_WEB_BENCH:-} == 1 && -n ${NORBATIKA_LINUX_GAME:-} && -n ${NORBATIKA_DRIVER:-} ]]; then
+if [[ -n ${NORBATIKA_LINUX_GAME:-} && -n ${NORBATIKA_DRIVER:-} ]]; then
     NORBATIKA_LINUX=$(scripts/with-xvfb.sh "$python" bench/compare.py \
         --game "$NORBATIKA_LINUX_GAME" --driver "$NORBATIKA_DRIVER" --seconds 20)
     export NORBATIKA_LINUX

@@ -47,8 +47,8 @@ pass "failed SDL_Init: one line, status -1"
 SDL_AUDIODRIVER=disk play
 has_audio() { (($(stat -c %s "$work/game/sdlaudio.raw" 2>/dev/null || echo 0) >= 2 * 176400)); }
 within 60 has_audio || fail "no audio written"
-# The run is ended from outside (how Q ends it is the scenario's part),
-# and the next run waits until the Wine server has gone, not only been told to go.
+# The run is ended from outside (how Q ends it is the scenario's part); the next run waits
+# until the Wine server has gone, not only been told to go.
 "$wineserver" -k
 within 30 test -f "$work/status" || fail "the run with the disk audio driver did not end"
 "$wineserver" -w
