@@ -64,8 +64,18 @@ export async function launch({ lang = 'en' } = {}) {
       last = {
         goto: (url) => session('POST', '/url', { url }),
         reload: () => session('POST', '/refresh', {}),
-        evaluate: (script, ...args) => session('POST', '/execute/sync', {
-          script: `return (${script}).apply(null, arguments);`, args }),
+        evaluate: async (script, ...args) => {
+          const body = { script: `return (${script}).apply(null, arguments);`, args };
+          // The driver says this when the web process hands back no answer at all (seen once, on
+          // a first load in a new session). Every script the test runs may be asked again.
+          for (let tries = 1; ; tries += 1) {
+            try {
+              return await session('POST', '/execute/sync', body);
+            } catch (error) {
+              if (tries === 3 || !/Could not parse script result/.test(error.message)) throw error;
+            }
+          }
+        },
         key: (type, key) => act('key', [{ type: `key${type === 'down' ? 'Down' : 'Up'}`,
                                           value: keys[key] ?? key }]),
         click: (x, y) => act('pointer', [
