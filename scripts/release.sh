@@ -12,8 +12,7 @@ cd "$root"
 scripts/ensure-packages.sh build cross arm windows web release >&2
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH TZ=UTC
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(norbatika VERSION \([0-9.]*\).*/\1/p')
-[[ -n $version ]] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+version=$(scripts/version.sh HEAD)
 git diff --quiet HEAD || echo "release: uncommitted changes are left out; building $(git rev-parse --short HEAD)" >&2
 
 # One fixed folder, so that the paths built into the programs are the same on every run.

@@ -11,7 +11,7 @@ cd "$root"
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 site=$(platforms/build.sh web)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
+version=$(scripts/version.sh)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 top=$stage/norbatika-$version-web

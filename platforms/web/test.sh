@@ -45,7 +45,7 @@ within 10 test -S "$work/pulse" || { cat "$work/pulse.log"; fail "no sound serve
 export NORBATIKA_ENGINE=$engine NORBATIKA_SITE=$site NORBATIKA_BARE=$root/build/web/bare/bare.js \
     NORBATIKA_LATE=$root/build/web/late/late_level.js \
     NORBATIKA_WORK=$work NORBATIKA_PYTHON=$python NORBATIKA_DOCS=$keep \
-    NORBATIKA_VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
+    NORBATIKA_VERSION=$(scripts/version.sh)
 # Firefox and WebKit draw with WebGL only in a real window; 1920 x 1200 holds every size tried.
 NORBATIKA_SCREEN=1920x1200x24 setsid scripts/with-xvfb.sh \
     node --test --test-timeout=400000 platforms/web/play_test.mjs &

@@ -2,7 +2,7 @@
 # Builds the Windows release and packs it twice: norbatika-VERSION-windows-x64.zip (one folder
 # norbatika-VERSION/ with the program, README.txt, the licences and THIRD-PARTY-NOTICES.txt) and
 # norbatika-VERSION-windows-x64-setup.exe, the per-user installer of the same files, made by
-# Debian's makensis from platforms/windows/installer.nsi. The version is the build's own.
+# Debian's makensis from platforms/windows/installer.nsi.
 # Both are reproducible: the same source and SOURCE_DATE_EPOCH (default: the last commit's time)
 # give the same bytes. Prints the two paths; progress goes to standard error.
 # Usage: package.sh OUT_DIR
@@ -22,9 +22,9 @@ say "building the program"
 exe=$(platforms/build.sh windows)
 cache=$(dirname "$exe")/CMakeCache.txt
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
-version=$(cached CMAKE_PROJECT_VERSION)
+version=$(scripts/version.sh)
 libraries=$(cached CMAKE_PREFIX_PATH)  # the prefix of deps.sh the program was linked against
-[[ -n $version && -d $libraries ]] || { echo "no version or libraries in $cache" >&2; exit 1; }
+[[ -d $libraries ]] || { echo "no libraries in $cache" >&2; exit 1; }
 
 # Without its resources Explorer shows a blank program: refuse to ship that.
 resources=$(wrestool -l "$exe")
