@@ -30,7 +30,7 @@ for preset in deb deb-arm64 deb-armhf; do
     { cmake --preset "$preset" && cmake --build --preset "$preset" &&
         cpack -G DEB --config "build/$preset/CPackConfig.cmake" -B "$tree/$preset"; } \
         >"$tree/$preset.log" 2>&1 || { tail -n 40 "$tree/$preset.log" >&2; exit 1; }
-    cp "$tree/$preset"/norbatika_"$version"_*.deb "$out/"
+    cp "$tree/$preset/norbatika_${version}_"*.deb "$out/"
 done
 echo "== Windows zip and installer" >&2
 platforms/windows/package.sh "$out" >/dev/null
