@@ -3,14 +3,15 @@
 # for amd64, arm64 and armhf (the ARM ones cross-built), the Windows zip and installer, the web
 # zip, the source tarball and SHA256SUMS, and lists them.
 # Everything is built from the commit's own files (its git archive, unpacked in one fixed
-# folder) with SOURCE_DATE_EPOCH at the commit's time, so a second run gives the same bytes.
+# folder) with SOURCE_DATE_EPOCH at the commit's time (unless given), so a second run gives the
+# same bytes.
 # Usage: scripts/release.sh [OUT_DIR]
 set -euo pipefail
 root=$(realpath "$(dirname "$0")/..")
 out=$(realpath -m "${1:-$root/dist}")
 cd "$root"
 scripts/ensure-packages.sh build cross arm windows web release >&2
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH TZ=UTC
 version=$(scripts/version.sh HEAD)
 git diff --quiet HEAD || echo "release: uncommitted changes are left out; building $(git rev-parse --short HEAD)" >&2
