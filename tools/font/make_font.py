@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds ass/norbatika.ttf, the game's 8 x 8 pixel TrueType font, from tools/font/glyphs.txt.
 
 Every pixel of a glyph's grid becomes a 128 x 128 unit square; neighbouring pixels are merged

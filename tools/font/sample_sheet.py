@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Renders the specimen sheet of the game's font, every glyph at 16 and at 32 points, white on
 black and without smoothing, as the game draws it.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Regenerates the game's seven music tracks from their scores: synthesizes each score, encodes
 it to Ogg Vorbis as ass/N.ogg, and draws its spectrogram and waveform into docs/music/N.png.
 The same scores give the same files.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A small chiptune synthesizer for the game's music: reads a score (tools/music/scores/N.score)
 and writes a seamless stereo loop at 48000 Hz as 16-bit WAV.
 
