@@ -1,48 +1,16 @@
-# Script mode: completes the web site around the linked program. Fills in the page, the service
-# worker and the manifest with the version and a build id (a hash of every file the site serves,
-# so each build caches anew), copies the page's script, icons, font and later tracks beside them,
-# and writes
-# gzip copies of the program for servers that send precompressed files.
-# Usage: cmake -DSOURCE_DIR=<top> -DSITE=<site dir> -DVERSION=<x.y.z> -P WebSite.cmake
-set(web "${SOURCE_DIR}/platforms/web")
-file(COPY "${web}/page.js" "${web}/page.css" "${SOURCE_DIR}/icons/norbatika-192.png"
-          "${SOURCE_DIR}/icons/norbatika-512.png" "${SOURCE_DIR}/ass/norbatika.ttf"
-     DESTINATION "${SITE}")
-
-# Levels 2 to 7's tracks are files of the site, which the page fetches while level 1 plays.
-set(NORBATIKA_TRACK_BYTES "")
-foreach(level 2 3 4 5 6 7)
-  configure_file("${SOURCE_DIR}/ass/${level}.ogg" "${SITE}/track-${level}.ogg" COPYONLY)
-  file(SIZE "${SITE}/track-${level}.ogg" bytes)
-  string(APPEND NORBATIKA_TRACK_BYTES " ${bytes}")
-endforeach()
-string(STRIP "${NORBATIKA_TRACK_BYTES}" NORBATIKA_TRACK_BYTES)
-
-set(served norbatika.js norbatika.wasm page.js page.css norbatika-192.png norbatika-512.png
-           norbatika.ttf track-2.ogg track-3.ogg track-4.ogg track-5.ogg track-6.ogg track-7.ogg)
-set(digests "${VERSION}")
-foreach(name IN LISTS served)
-  file(SHA256 "${SITE}/${name}" digest)
-  string(APPEND digests " ${digest}")
-endforeach()
-foreach(template index.html sw.js manifest.webmanifest manifest.ja.webmanifest)
-  file(SHA256 "${web}/${template}" digest)
-  string(APPEND digests " ${digest}")
-endforeach()
-string(SHA256 build "${digests}")
-string(SUBSTRING "${build}" 0 12 NORBATIKA_BUILD)
-set(PROJECT_VERSION "${VERSION}")
-
-# The page shows the program's download against the bytes it will have once decoded.
-file(SIZE "${SITE}/norbatika.wasm" NORBATIKA_DOWNLOAD_BYTES)
-foreach(template index.html sw.js manifest.webmanifest manifest.ja.webmanifest)
-  configure_file("${web}/${template}" "${SITE}/${template}" @ONLY)
-endforeach()
-
-# -n leaves the name and time out, so the same program gives the same bytes.
-foreach(name norbatika.js norbatika.wasm)
-  execute_process(COMMAND gzip -9 -n -k -f "${SITE}/${name}" RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "gzip ${name}: ${failed}")
-  endif()
-endforeach()
+# The web site: the page, its script, service worker and manifest, the program with its .wasm
+# and their gzip copies, one folder any web server can serve (CompleteSite.cmake fills it in).
+set(site "${NORBATIKA_SITE}")
+set(site_sources index.html page.js page.css sw.js manifest.webmanifest manifest.ja.webmanifest)
+list(TRANSFORM site_sources PREPEND "${PROJECT_SOURCE_DIR}/platforms/web/site/")
+add_custom_command(
+  OUTPUT "${site}/index.html" "${site}/sw.js" "${site}/norbatika.wasm.gz"
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DSITE=${site}"
+          "-DVERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/CompleteSite.cmake"
+  DEPENDS norbatika ${site_sources} "${PROJECT_SOURCE_DIR}/cmake/CompleteSite.cmake"
+          "${PROJECT_SOURCE_DIR}/icons/norbatika-192.png"
+          "${PROJECT_SOURCE_DIR}/icons/norbatika-512.png" "${PROJECT_SOURCE_DIR}/ass/norbatika.ttf"
+          "${PROJECT_SOURCE_DIR}/ass/2.ogg" "${PROJECT_SOURCE_DIR}/ass/3.ogg" "${PROJECT_SOURCE_DIR}/ass/4.ogg"
+          "${PROJECT_SOURCE_DIR}/ass/5.ogg" "${PROJECT_SOURCE_DIR}/ass/6.ogg" "${PROJECT_SOURCE_DIR}/ass/7.ogg"
+  COMMENT "Completing the web site")
+add_custom_target(site ALL DEPENDS "${site}/index.html" "${site}/sw.js" "${site}/norbatika.wasm.gz")

@@ -9,7 +9,7 @@
 set -euo pipefail
 engine=${1:?usage: test.sh chromium|firefox|webkit [DOCS-DIR]}
 keep=${2:+$(realpath "$2")}
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../../../scripts/lib.sh"
 cd "$root"
 scripts/ensure-packages.sh cross web
 # Node's own package manager: Debian's npm, unless a Node.js that bundles one is installed.
@@ -25,7 +25,7 @@ if [[ -n ${NORBATIKA_LINUX_GAME:-} && -n ${NORBATIKA_DRIVER:-} ]]; then
     export NORBATIKA_LINUX
 fi
 
-(cd platforms/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+(cd platforms/web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 work=$(mktemp -d)
 # The test and all the browsers it starts are one process group, ended however the test ends
 # (where anything is left of it: a kill that finds nothing must not cut the trap short).
@@ -48,6 +48,6 @@ export NORBATIKA_ENGINE=$engine NORBATIKA_SITE=$site NORBATIKA_BARE=$root/build/
     NORBATIKA_VERSION=$(scripts/version.sh)
 # Firefox and WebKit draw with WebGL only in a real window; 1920 x 1200 holds every size tried.
 NORBATIKA_SCREEN=1920x1200x24 setsid scripts/with-xvfb.sh \
-    node --test --test-timeout=400000 platforms/web/play_test.mjs &
+    node --test --test-timeout=400000 platforms/web/test/play_test.mjs &
 group=$!
 wait "$group"

@@ -19,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
 
 const env = process.env;
-const root = resolve(fileURLToPath(import.meta.url), '../../..');
+const root = resolve(fileURLToPath(import.meta.url), '../../../..');
 const engine = await import(`./engines/${env.NORBATIKA_ENGINE}.mjs`);
 const linux = env.NORBATIKA_LINUX ? JSON.parse(env.NORBATIKA_LINUX) : null;
 const bench = env.NORBATIKA_WEB_BENCH === '1';
