@@ -1,13 +1,14 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The game against a bare SDL2 program with the same window, paced loop, picture and music. Each
 runs for a fixed time in the X server of DISPLAY, round after round, taking turns at going first,
 with the preloaded driver timing every present and its autopilot playing the game. Prints the
-four ratios as a Markdown table; --plot draws the frame periods; --check fails when a run was not
-paced, did not end well, or the game's wall did not start to fall. Without --bare, the game runs
-once and its own figures are printed as JSON, for setting other builds beside it.
+four ratios as a Markdown table, which --into puts into a document; --plot draws the frame
+periods; --check fails when a run was not paced, did not end well, or the game's wall did not
+start to fall. Without --bare, the game runs once and its own figures are printed as JSON, for
+setting other builds beside it.
 
 Usage: compare.py --game BIN --bare BIN --driver LIB [--seconds 30] [--rounds 3] [--plot PNG]
-                  [--check]
+                  [--into DOC] [--check]
        compare.py --game BIN --driver LIB [--seconds 30]
 """
 import argparse
@@ -19,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import doc_table
 
 
 def run(program, driver, seconds):
@@ -103,6 +106,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--plot")
+    parser.add_argument("--into", help="a document whose <!-- compare --> table to rewrite")
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     if not args.bare:
@@ -118,8 +122,11 @@ def main():
         for name, program in programs[::-1] if number % 2 else programs:
             print(f"round {number + 1}: {name} for {args.seconds:g} s", file=sys.stderr)
             rounds[-1][name] = run(program, args.driver, args.seconds)
-    print(f"{args.rounds} rounds of {args.seconds:g} s on {os.cpu_count()} cores, load "
-          f"{os.getloadavg()[0]:.2f}:\n\n{table(rounds)}")
+    figures = (f"{args.rounds} rounds of {args.seconds:g} s on {os.cpu_count()} cores, load "
+               f"{os.getloadavg()[0]:.2f}, {time.strftime('%Y-%m-%d')}:\n\n{table(rounds)}")
+    print(figures)
+    if args.into:
+        doc_table.rewrite(args.into, "compare", figures)
     if args.plot:
         plot(rounds, args.plot)
     found = list(problems(rounds)) if args.check else []

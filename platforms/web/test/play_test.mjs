@@ -50,6 +50,14 @@ after(async () => {
   bare.close();
 });
 const browser = await launch({ profile: join(env.NORBATIKA_WORK, 'profile') });
+// The benchmark's figures, kept for bench/web_tables.py where NORBATIKA_WEB_FIGURES names a folder.
+const measured = {};
+function keepFigures(part, values) {
+  if (!env.NORBATIKA_WEB_FIGURES) return;
+  Object.assign(measured, { engine: browser.version, [part]: values });
+  writeFileSync(join(env.NORBATIKA_WEB_FIGURES, `${env.NORBATIKA_ENGINE}.json`),
+                JSON.stringify(measured));
+}
 
 // ---- Looking at the page ----
 
@@ -543,6 +551,9 @@ test('a first visit over a phone\'s link plays as soon as the program is there',
               `all once kept${bench ? `, ${s(mine.keptAt)} s in` : ''}; before the first frame: ` +
               files);
   if (bench) {
+    keepFigures('visit', { game: { first: mine.first, bytes: mine.bytes, kept: mine.keptAt,
+                                   total: mine.total },
+                           bare: { first: yardstick.first, bytes: yardstick.bytes } });
     console.log([`${browser.version}, a first visit over the phone's link:`,
                  '| measure | game | bare loop | game / bare |', '|---|---:|---:|---:|',
                  `| first frame (s) | ${s(mine.first)} | ${s(yardstick.first)} | ` +
@@ -652,6 +663,7 @@ test('the game keeps the bare loop\'s pace and CPU', async () => {
     key, quantile(runs.game.map((run, i) => run[field] / runs.bare[i][field]), 0.5)]));
   const [mine, yardstick] = [figures(runs.game, cold.game), figures(runs.bare, cold.bare)];
   console.log(table(mine, yardstick, ratio));
+  keepFigures('pace', { game: mine, bare: yardstick, ratio, linux: linux?.iqm });
   // Guards that no run's spread reaches and a real fault crosses: the CPU ratio has swung from
   // 0.97 to 1.04 between runs of sixteen pairs of the same build (a single pair's by a tenth),
   // and a second yield a frame cost WebKit 1.15 times the period and Chromium 1.08.

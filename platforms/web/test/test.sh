@@ -5,7 +5,8 @@
 # NORBATIKA_WEB_BENCH=1 it measures instead (the `web-bench` target, which also names the Linux
 # build and the preloaded driver, whose pace is then measured first, under Xvfb).
 # Usage: test.sh chromium|firefox|webkit [DOCS-DIR]    (keeps pictures of the page there)
-# Environment: NORBATIKA_WEB_BENCH, NORBATIKA_LINUX_GAME, NORBATIKA_DRIVER (optional)
+# Environment: NORBATIKA_WEB_BENCH, NORBATIKA_WEB_FIGURES (a folder for the figures, as JSON),
+# NORBATIKA_LINUX_GAME, NORBATIKA_DRIVER (optional)
 set -euo pipefail
 engine=${1:?usage: test.sh chromium|firefox|webkit [DOCS-DIR]}
 keep=${2:+$(realpath "$2")}
