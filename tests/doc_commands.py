@@ -183,7 +183,8 @@ def copy_tree(source, into):
 def page_answers():
     try:
         with urllib.request.urlopen('http://127.0.0.1:8000/', timeout=2) as answer:
-            return 'createNorbatika' in answer.read().decode()
+            page = answer.read().decode()
+            return '<title>ノルバティカ</title>' in page and 'page.js' in page
     except OSError:
         return False
 
@@ -191,7 +192,7 @@ def page_answers():
 def serve(command, cwd):
     print(f'$ {command}', flush=True)
     server = subprocess.Popen(['bash', '-c', f'exec {command}'], cwd=cwd,
-                              stderr=subprocess.DEVNULL)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         within(20, 'page from the server', page_answers)
     finally:
@@ -203,7 +204,7 @@ def run_served(scratch, dist):
     """The README's server over the unzipped web zip, and the web notes' over build/web/site."""
     web = scratch / 'web'
     web.mkdir()
-    zips = list(Path(dist).glob('norbatika-*-web.zip'))
+    zips = list(Path(dist).resolve().glob('norbatika-*-web.zip'))
     sh(f'unzip -q {zips[0]}', web)
     serve('python3 -m http.server --bind 127.0.0.1 8000 --directory norbatika-1.0.0-web', web)
     (web / 'build/web').mkdir(parents=True)
