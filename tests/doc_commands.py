@@ -24,6 +24,7 @@ import sys
 import tempfile
 import time
 import urllib.request
+import zipfile
 from pathlib import Path
 
 DOCS = ['README.md', 'README.ja.md', 'HACKING.md', 'platforms/web/README.md',
@@ -204,8 +205,8 @@ def run_served(scratch, dist):
     """The README's server over the unzipped web zip, and the web notes' over build/web/site."""
     web = scratch / 'web'
     web.mkdir()
-    zips = list(Path(dist).resolve().glob('norbatika-*-web.zip'))
-    sh(f'unzip -q {zips[0]}', web)
+    with zipfile.ZipFile(next(Path(dist).glob('norbatika-*-web.zip'))) as download:
+        download.extractall(web)
     serve('python3 -m http.server --bind 127.0.0.1 8000 --directory norbatika-1.0.0-web', web)
     (web / 'build/web').mkdir(parents=True)
     (web / 'norbatika-1.0.0-web').rename(web / 'build/web/site')
