@@ -7,11 +7,15 @@ Usage: web_tables.py FIGURES_DIR DOC
 """
 import json
 import os
+import re
 import sys
 import time
 from pathlib import Path
 
 import doc_table
+
+# The browsers as Debian names them (puppeteer says Chrome, and firefox in lower case).
+NAMES = {'chromium': 'Chromium', 'firefox': 'Firefox ESR', 'webkit': 'WebKitGTK'}
 
 
 def number(value, digits=2):
@@ -25,8 +29,9 @@ def tables(engines):
     pace = ['| pace | period, middle mean (ms): game / bare / Linux | CPU per frame (ms): '
             'game / bare | CPU ratio | start key to first frame (ms): game / bare |',
             '|---|---|---|---:|---|']
-    for figures in engines:
-        name, game, bare = figures['engine'], figures['visit']['game'], figures['visit']['bare']
+    for engine, figures in engines:
+        name = f"{NAMES[engine]} {re.search(r'[0-9][0-9.]*', figures['engine']).group()}"
+        game, bare = figures['visit']['game'], figures['visit']['bare']
         visit.append(f'| the bare loop, {name} | {seconds(bare["first"])} | '
                      f'{bare["bytes"]:,} | | |')
         visit.append(f'| the game, {name} | {seconds(game["first"])} '
@@ -44,8 +49,7 @@ def tables(engines):
 
 def main():
     folder, document = Path(sys.argv[1]), sys.argv[2]
-    engines = [json.loads((folder / f'{name}.json').read_text())
-               for name in ('chromium', 'firefox', 'webkit')]
+    engines = [(name, json.loads((folder / f'{name}.json').read_text())) for name in NAMES]
     text = (f'From the run of {time.strftime("%Y-%m-%d")} on {os.cpu_count()} cores:\n\n'
             + tables(engines))
     print(text)
