@@ -22,8 +22,11 @@ def number(value, digits=2):
     return f'{value:,.{digits}f}'
 
 
+def seconds(ms):
+    return number(ms / 1000)
+
+
 def tables(engines):
-    seconds = lambda ms: number(ms / 1000)  # noqa: E731
     visit = ['| first visit | first frame (s) | bytes before it | whole site kept (s) | '
              'bytes in all |', '|---|---:|---:|---:|---:|']
     pace = ['| pace | period, middle mean (ms): game / bare / Linux | CPU per frame (ms): '
