@@ -69,8 +69,16 @@ async function framesPass(tab, count) {
 }
 
 const state = (tab) => tab.evaluate(() => document.body.dataset.state);
-const reach = (tab, wanted, seconds = 30) => within(seconds, `page ${wanted}`,
-                                                   async () => (await state(tab)) === wanted);
+// Waits for the page's state; past the deadline, says where the page stood and what it showed.
+async function reach(tab, wanted, seconds = 30) {
+  let stood = {};
+  await within(seconds, () => `page ${wanted}: it is ${JSON.stringify(stood)}`, async () => {
+    stood = await tab.evaluate(() => ({
+      state: document.body.dataset.state, status: document.getElementById('status')?.textContent,
+      problems: window.seen?.problems }));
+    return stood.state === wanted;
+  });
+}
 const centre = (tab, selector) => tab.evaluate((chosen) => {
   const box = document.querySelector(chosen).getBoundingClientRect();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
