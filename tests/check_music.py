@@ -33,7 +33,8 @@ start. Then, from the scores (tools/music/scores) and the synthesizer that rende
   chords as major, minor, diminished or suspended), an 8-note run of any written voice up to
   transposition, or a bass or arpeggio pattern. The loop wraps for all of these.
 
-Usage: check_music.py ASSET_DIR
+Usage: check_music.py ASSET_DIR [LEVEL ...]   (default: all seven, and the checks across them)
+       check_music.py --shared   (only what the seven scores share)
        check_music.py --pcm FILE   (what SDL's disk audio driver wrote while the game played:
                                     at least a second of 16-bit stereo at 44100 Hz, not silent)
 Needs vorbis-tools (ogginfo, oggdec) and python3-numpy.
@@ -163,18 +164,29 @@ def load_score(level):
         return synth.Score(source.read())
 
 
-def hats_db(score, audio):
-    """The median over hat hits of the hats' energy against the track's, in dB (see above)."""
-    mix, hats = synth.render_parts(score)
-    hats = hats * synth.loudness_gain(mix)
-    width = int(0.03 * synth.RATE)
+DRUM_PARTS = {"hats": "ho", "snare": "Sr", "kick": "KC"}
+
+
+def render_parts(score):
+    """The score's mix and every voice and drum alone, scaled as the track was."""
+    parts = list(score.voices) + list(DRUM_PARTS)
+    mix, stems = synth.render_stems(score, parts)
+    gain = synth.loudness_gain(mix)
+    return {part: stem * gain for part, stem in stems.items()}
+
+
+def hit_db(score, stem, audio, kinds, seconds):
+    """The median over a drum's hits of its energy against the track's in the given time after
+    each hit, in dB."""
+    width = int(seconds * synth.RATE)
     levels = []
     for step, _, event in synth.events(score):
-        if event[0] == "drums" and event[2] in "ho":
+        if event[0] == "drums" and event[2] in kinds:
             start = synth.start_of(score, step)
-            stem = hats[start:start + width]
+            part = stem[start:start + width]
             track = audio[start:start + width]
-            levels.append(10 * np.log10(np.sum(stem ** 2) / max(np.sum(track ** 2), 1e-12)))
+            levels.append(10 * np.log10(max(np.sum(part ** 2), 1e-12) /
+                                        max(np.sum(track ** 2), 1e-12)))
     return float(np.median(levels)) if levels else float("-inf")
 
 
@@ -253,7 +265,7 @@ def spectral_centroid(audio, rate):
 
 def side_minus_mid_db(audio):
     mid, side = (audio[:, 0] + audio[:, 1]) / 2, (audio[:, 0] - audio[:, 1]) / 2
-    return float(10 * np.log10(np.sum(side ** 2) / np.sum(mid ** 2)))
+    return float(10 * np.log10(max(np.sum(side ** 2), 1e-30) / np.sum(mid ** 2)))
 
 
 def lead_figures(score, voice="lead"):
@@ -284,8 +296,9 @@ def hook_return(score, bars=2):
         run = [(step - start, note) for step, note in notes if start <= step < start + 16 * bars]
         return {(a[0], b[1] - a[1]) for a, b in zip(run, run[1:])}
 
-    hook = shape(0)
-    later = range(bars, loop_bars(score) - bars + 1)
+    first = section_start(score, "A") // 16
+    hook = shape(16 * first)
+    later = [bar for bar in range(loop_bars(score) - bars + 1) if abs(bar - first) >= bars]
     return 100.0 * max(len(hook & shape(16 * bar)) / len(hook) for bar in later)
 
 
@@ -359,6 +372,174 @@ def check_sharing(scores, problems):
                 problems.append(f"{i}.score and {j}.score share {what}: {sorted(shared)[0]}")
 
 
+def integrated_loudness(audio):
+    """ITU-R BS.1770 integrated loudness: 400 ms blocks every 100 ms, gated at -70 LUFS and then
+    at 10 LU under the power mean of what passed."""
+    blocks = window_loudness(k_weighted_power(audio), synth.RATE, 0.4, 0.1)
+    kept = blocks[blocks > -70.0]
+    if not len(kept):
+        return float("-inf")
+    kept = kept[kept > power_mean(kept) - 10.0]
+    return power_mean(kept)
+
+
+def power_mean(loudness):
+    return float(10 * np.log10(np.mean(10 ** (np.asarray(loudness) / 10))))
+
+
+def voice_steps(score, voice):
+    """The note a voice sounds at every step of the loop (its octave shift applied), or -1."""
+    sounding = np.full(16 * loop_bars(score), -1)
+    shift = 12 * int(score.voices[voice].get("octave", 0)) if voice in score.voices else 0
+    for step, _, event in synth.events(score):
+        if event[0] == voice:
+            sounding[step:step + event[2]] = event[3] + shift
+    return sounding
+
+
+def register_figures(score):
+    """(the bass's median fundamental in Hz over the steps it sounds, the steps where it is not
+    under every note of the lead, % of the lead's time at or above A6)."""
+    bass, lead = voice_steps(score, "bass"), voice_steps(score, "lead")
+    median = synth.hertz(float(np.median(bass[bass >= 0])))
+    both = (bass >= 0) & (lead >= 0)
+    crossings = int(np.sum(bass[both] >= lead[both]))
+    high = 100.0 * np.mean(lead[lead >= 0] >= synth.midi("A6"))
+    return median, crossings, high
+
+
+def low_band_db(audio, low=20.0, high=150.0):
+    """The mix's power between two frequencies against its whole power, in dB."""
+    power = np.sum(np.abs(np.fft.rfft(audio, axis=0)) ** 2, axis=1)
+    freqs = np.fft.rfftfreq(len(audio), 1.0 / synth.RATE)
+    return float(10 * np.log10(power[(freqs >= low) & (freqs <= high)].sum() / power.sum()))
+
+
+def third_octaves(audio):
+    """The long-term spectrum in third-octave bands from 31.5 Hz to 12.5 kHz, in dB against the
+    whole, floored 60 dB down so that empty bands do not rule the comparison."""
+    power = np.sum(np.abs(np.fft.rfft(audio, axis=0)) ** 2, axis=1)
+    freqs = np.fft.rfftfreq(len(audio), 1.0 / synth.RATE)
+    bands = []
+    for k in range(15, 42):
+        centre = 10 ** (k / 10)
+        inside = (freqs >= centre * 2 ** (-1 / 6)) & (freqs < centre * 2 ** (1 / 6))
+        bands.append(power[inside].sum() / power.sum())
+    return np.maximum(10 * np.log10(np.maximum(bands, 1e-30)), -60.0)
+
+
+def loudness_curve(audio, points=200):
+    """3-s loudness around the loop every 0.5 s, stretched to a fixed number of points."""
+    curve = window_loudness(k_weighted_power(audio), synth.RATE, 3.0, 0.5)
+    return np.interp(np.linspace(0, len(curve) - 1, points), np.arange(len(curve)), curve)
+
+
+def seam_step(audio, seconds=3.0):
+    """The loudness of the loop's first 3 s minus that of its last 3 s, in LU."""
+    power = k_weighted_power(audio)
+    width = int(seconds * synth.RATE)
+    return float(10 * np.log10(np.mean(power[:width]) / np.mean(power[-width:])))
+
+
+def chord_roots(score):
+    """(root pitch class, chord name) of every half or whole bar around the loop, in the key
+    it sounds in."""
+    roots = []
+    for name in score.order:
+        section = score.sections[name]
+        for names, tones in zip(section["chords"], synth.section_chords(section)):
+            roots += [(t[0] % 12, n) for n, t in zip(names.split("/"), tones)]
+    return roots
+
+
+def seventh_kind(name):
+    return re.fullmatch(r"[A-G][#b]?(\w*)", name).group(1)
+
+
+def cadence_problems(score):
+    """The loop must start on the home tonic from a dominant, and every dominant seventh must
+    move on to the chord a fourth up or, deceptively, to the one a step up."""
+    tonic = score.key[0]
+    roots = chord_roots(score)
+    found = []
+    if roots[0][0] != tonic:
+        found.append(f"the loop starts on {roots[0][1]}, not on the home tonic")
+    if (roots[-1][0] - tonic) % 12 not in (7, 11):
+        found.append(f"the loop ends on {roots[-1][1]}, not on a dominant of the home key")
+    for i, (root, name) in enumerate(roots):
+        if seventh_kind(name) != "7":
+            continue
+        following = [r for r in roots[i + 1:] + roots[:i] if r[0] != root][:1]
+        if following and (following[0][0] - root) % 12 not in (5, 2, 1):
+            found.append(f"{name} moves to {following[0][1]} without resolving")
+    return sorted(set(found))
+
+
+def tonic_triad(score):
+    tonic, mode = score.key
+    return {tonic % 12, (tonic + (4 if mode == "major" else 3)) % 12, (tonic + 7) % 12}
+
+
+def section_start(score, name):
+    """The step where a section first plays in the loop."""
+    step = 0
+    for section in score.order:
+        if section == name:
+            return step
+        step += synth.bars_of(score, section) * 16
+    raise ValueError(f"section {name} is not played")
+
+
+def hook_opening(score):
+    """The hook's first three notes (the lead's first in section A), and whether they are all
+    tones of the tonic triad."""
+    start = section_start(score, "A")
+    notes = [event[3] for step, _, event in synth.events(score)
+             if event[0] == "lead" and step >= start][:3]
+    return notes, all(n % 12 in tonic_triad(score) for n in notes)
+
+
+def top_rhythm(score):
+    """The share of the loop's bars that play its most common bar rhythm (the lead's onsets)."""
+    onsets = {}
+    for step, _, event in synth.events(score):
+        if event[0] == "lead":
+            onsets.setdefault(step // 16, []).append(step % 16)
+    counts = {}
+    for bar in onsets.values():
+        counts[tuple(bar)] = counts.get(tuple(bar), 0) + 1
+    return 100.0 * max(counts.values()) / loop_bars(score)
+
+
+def harmony_figures(score):
+    """For each voice that follows the lead: (% thirds, % sixths, % anything else) under it."""
+    found = {}
+    lead = voice_steps(score, "lead")
+    for name in score.voices:
+        lines = [" ".join(s["lines"].get(name, [])) for s in score.sections.values()]
+        if any(line.startswith("follow ") for line in lines):
+            under = voice_steps(score, name)
+            gaps = (lead - under)[(under >= 0) & (lead >= 0)] % 12
+            found[name] = tuple(100.0 * np.mean(np.isin(gaps, g)) for g in ((3, 4), (8, 9)))
+            found[name] += (100.0 - sum(found[name]),)
+    return found
+
+
+def stray_sevenths(score):
+    """Pattern notes a seventh over their chord's root where the chord names none."""
+    count = 0
+    for step, section, event in synth.events(score):
+        if event[0] == "drums" or not re.fullmatch(r'\w+ "[^"]*"',
+                                                   " ".join(section["lines"][event[0]])):
+            continue
+        bar = section["chords"][min(event[1] // 16, len(section["chords"]) - 1)].split("/")
+        name = bar[0] if event[1] % 16 < 8 or len(bar) == 1 else bar[1]
+        root = synth.chord_at(synth.section_chords(section), event[1])[0]
+        if "7" not in name and (event[3] - root) % 12 in (10, 11):
+            count += 1
+    return count
+
+
 def check_pcm(path):
     samples = np.fromfile(path, "<i2").astype(np.float64)
     seconds = len(samples) / (44100 * 2)
@@ -367,6 +548,9 @@ def check_pcm(path):
     return 0 if seconds >= 1 and rms > 300 else 1
 
 
+MIX = dict(lead_lu=-4.0, counter_lu=-10.0, snare=-6.0, kick=-5.0, bass_low=110.0, bass_high=130.0,
+           low_db=-10.0, bass_side=-30.0, top=5.0, rhythm=15.0, seam_lu=1.5, sixths=20.0,
+           corr=0.7, apart=3.0)
 TARGETS = dict(unique=48, new_seconds=90.0, swing_db=4.0, lra=5.0, centroid=900.0,
                side=-14.0, steps=35.0, passing=15.0, hook=50.0)
 MAX_BYTES = 7_000_000
@@ -376,7 +560,27 @@ def measure(level, asset_dir, work, problems):
     """One track's row: the file's own figures, then the music's."""
     row, audio = check_track(os.path.join(asset_dir, f"{level}.ogg"), work, problems)
     score = load_score(level)
-    row["hats"] = hats_db(score, audio)
+    parts = render_parts(score)
+    row["hats"] = hit_db(score, parts["hats"], audio, DRUM_PARTS["hats"], 0.03)
+    row["snare"] = hit_db(score, parts["snare"], audio, DRUM_PARTS["snare"], 0.06)
+    row["kick"] = hit_db(score, parts["kick"], audio, DRUM_PARTS["kick"], 0.06)
+    mix = integrated_loudness(audio)
+    row["lead_lu"] = integrated_loudness(parts["lead"]) - mix
+    others = {name: integrated_loudness(parts[name]) - mix for name in score.voices
+              if name not in ("lead", "bass")}
+    row["counter"], row["counter_lu"] = max(others.items(), key=lambda item: item[1])
+    row["bass_hz"], row["bass_over"], row["top"] = register_figures(score)
+    row["low_db"] = low_band_db(audio)
+    row["bass_side"] = side_minus_mid_db(parts["bass"])
+    row["hook_notes"], row["hook_triad"] = hook_opening(score)
+    row["rhythm"] = top_rhythm(score)
+    row["seam_lu"] = seam_step(audio)
+    row["cadence"] = cadence_problems(score)
+    row["harmony"] = harmony_figures(score)
+    row["stray"] = stray_sevenths(score)
+    row["curve"] = loudness_curve(audio)
+    row["spectrum"] = third_octaves(audio)
+    row["form"] = " ".join(score.order)
     row["unique"] = unique_bars(score)
     row["bars"] = loop_bars(score)
     row["new_seconds"] = synth.samples(score, 16 * row["unique"]) / synth.RATE
@@ -410,6 +614,55 @@ def judge(name, row, score, problems):
             problems.append(f"{name}: {row[key]:.1f} {what}, under {TARGETS[key]}")
     if row["hook"] >= 100.0:
         problems.append(f"{name}: the hook comes back unchanged")
+    judge_mix(name, row, problems)
+
+
+def judge_mix(name, row, problems):
+    """The mix, the register and the piece's own shape, each failing on its own."""
+    m = MIX
+    for failed, what in (
+            (row["lead_lu"] > m["lead_lu"], f"the lead {row['lead_lu']:+.1f} LU against the mix"),
+            (row["counter_lu"] < m["counter_lu"],
+             f"the {row['counter']} {row['counter_lu']:+.1f} LU against the mix"),
+            (row["snare"] < m["snare"], f"the snare {row['snare']:+.1f} dB after its hits"),
+            (row["kick"] < m["kick"], f"the kick {row['kick']:+.1f} dB after its hits"),
+            (not m["bass_low"] <= row["bass_hz"] <= m["bass_high"],
+             f"the bass's median at {row['bass_hz']:.0f} Hz"),
+            (row["bass_over"] > 0, f"the bass at or over the lead for {row['bass_over']} steps"),
+            (row["low_db"] < m["low_db"], f"20-150 Hz at {row['low_db']:.1f} dB of the whole"),
+            (row["bass_side"] > m["bass_side"], f"the bass's side at {row['bass_side']:.1f} dB"),
+            (row["top"] > m["top"], f"{row['top']:.1f} % of the lead at or above A6"),
+            (row["hook_triad"], f"the hook opens on the tonic triad {row['hook_notes']}"),
+            (row["rhythm"] > m["rhythm"], f"one bar rhythm in {row['rhythm']:.1f} % of the bars"),
+            (abs(row["seam_lu"]) > m["seam_lu"], f"a step of {row['seam_lu']:+.1f} LU at the loop"),
+            (row["stray"] > 0, f"{row['stray']} pattern notes on a seventh no chord names")):
+        if failed:
+            problems.append(f"{name}: {what}")
+    problems += [f"{name}: {what}" for what in row["cadence"]]
+    for voice, (thirds, sixths, other) in row["harmony"].items():
+        if other > 0 or sixths < m["sixths"]:
+            problems.append(f"{name}: {voice} plays {thirds:.0f} % thirds, {sixths:.0f} % "
+                            f"sixths, {other:.0f} % other intervals")
+
+
+def check_identities(rows, problems):
+    """Any two tracks' loudness curves correlate at most so much, and each track's long-term
+    spectrum lies far enough from its neighbours'. Fills each row's worst figures in."""
+    for row in rows:
+        row["corr"], row["corr_with"], row["apart"] = -1.0, None, float("inf")
+    for a, b in itertools.combinations(rows, 2):
+        i, j = a["level"], b["level"]
+        corr = float(np.corrcoef(a["curve"], b["curve"])[0, 1])
+        for row, other in ((a, j), (b, i)):
+            if corr > row["corr"]:
+                row["corr"], row["corr_with"] = corr, other
+        if corr > MIX["corr"]:
+            problems.append(f"{i}.ogg and {j}.ogg: loudness curves correlate at {corr:.2f}")
+        if j == i + 1:
+            apart = float(np.sqrt(np.mean((a["spectrum"] - b["spectrum"]) ** 2)))
+            a["apart"], b["apart"] = min(a["apart"], apart), min(b["apart"], apart)
+            if apart < MIX["apart"]:
+                problems.append(f"{i}.ogg and {j}.ogg: long-term spectra {apart:.1f} dB apart")
 
 
 def print_table(rows):
@@ -420,34 +673,71 @@ def print_table(rows):
           f"side-mid dB ≥{t['side']:.0f} | lead steps % ≥{t['steps']:.0f} | "
           f"passing/neighbour % ≥{t['passing']:.0f} | hook back % {t['hook']:.0f}-99 |")
     print("|---" * 17 + "|")
-    for level, row in enumerate(rows, 1):
-        print(f"| {level}.ogg | {row['seconds']:.2f} s | {row['size']} | {row['peak']:.2f} | "
+    for row in rows:
+        print(f"| {row['level']}.ogg | {row['seconds']:.2f} s | {row['size']} | {row['peak']:.2f} | "
               f"{row['rms']:.2f} | {row['dc']:.5f} | {row['hats']:.1f} | {row['unique']} | "
               f"{row['new_seconds']:.1f} | {row['b_over_a']:+.2f} | {row['swing_db']:.1f} | "
               f"{row['lra']:.1f} | {row['centroid']:.0f} | {row['side']:.1f} | "
               f"{row['steps']:.0f} | {row['passing']:.0f} | {row['hook']:.0f} |")
 
 
+def print_mix_table(rows):
+    m = MIX
+    print(f"| track | lead LU ≤{m['lead_lu']:.0f} | counter LU ≥{m['counter_lu']:.0f} | "
+          f"snare dB ≥{m['snare']:.0f} | kick dB ≥{m['kick']:.0f} | bass Hz "
+          f"{m['bass_low']:.0f}-{m['bass_high']:.0f} | bass over lead | 20-150 Hz dB "
+          f"≥{m['low_db']:.0f} | bass side dB | lead ≥A6 % ≤{m['top']:.0f} | "
+          f"hook opens | top rhythm % ≤{m['rhythm']:.0f} | seam LU ±{m['seam_lu']} | "
+          f"curve corr ≤{m['corr']} | spectrum apart dB ≥{m['apart']:.0f} | form |")
+    print("|---" * 16 + "|")
+    for row in rows:
+        notes = " ".join(NAMES[n % 12] for n in row["hook_notes"])
+        side = "mono" if row["bass_side"] < -99 else f"{row['bass_side']:.0f}"
+        print(f"| {row['level']}.ogg | {row['lead_lu']:+.1f} | {row['counter']} {row['counter_lu']:+.1f} | "
+              f"{row['snare']:+.1f} | {row['kick']:+.1f} | {row['bass_hz']:.0f} | "
+              f"{row['bass_over']} | {row['low_db']:.1f} | {side} | "
+              f"{row['top']:.1f} | {notes} | {row['rhythm']:.1f} | {row['seam_lu']:+.2f} | "
+              f"{row['corr']:.2f} ({row['corr_with']}) | {row['apart']:.1f} | {row['form']} |")
+    for row in rows:
+        for voice, (thirds, sixths, other) in row["harmony"].items():
+            print(f"{row['level']}.ogg: {voice} under the lead: {thirds:.0f} % thirds, {sixths:.0f} % "
+                  f"sixths, {other:.0f} % other")
+
+
+NAMES = ("C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B")
+
+
 def main():
     if sys.argv[1] == "--pcm":
         return check_pcm(sys.argv[2])
+    if sys.argv[1] == "--shared":  # the scores alone, quickly: what two of them share
+        problems = []
+        check_sharing({level: load_score(level) for level in range(1, 8)}, problems)
+        for problem in problems:
+            print("FAIL:", problem)
+        return 1 if problems else 0
     asset_dir = sys.argv[1]
+    levels = [int(a) for a in sys.argv[2:]] or list(range(1, 8))
     problems = []
     rows, scores = [], {}
     with tempfile.TemporaryDirectory() as work:
-        for level in range(1, 8):
+        for level in levels:
             row, scores[level] = measure(level, asset_dir, work, problems)
+            row["level"] = level
             judge(f"{level}.ogg", row, scores[level], problems)
             rows.append(row)
     check_sharing(scores, problems)
+    check_identities(rows, problems)
     made, floor, naive, swept = alias_figures()
     if made > -60.0:
         problems.append(f"a held D7 carries inharmonic energy at {made:.1f} dB")
     if swept > -60.0:
         problems.append(f"a D7 sweeping its width carries inharmonic energy at {swept:.1f} dB")
     print_table(rows)
+    print()
+    print_mix_table(rows)
     total = sum(row["size"] for row in rows)
-    if total > MAX_BYTES:
+    if total > MAX_BYTES and len(rows) == 7:
         problems.append(f"{total} bytes in all, over {MAX_BYTES}")
     loudness = [row["rms"] for row in rows]
     spread = max(loudness) - min(loudness)

@@ -4,15 +4,18 @@ and writes a seamless stereo loop at 48000 Hz as 16-bit WAV.
 
 Score format (one directive per line; a line starting with "#" is a comment):
   tempo 116                         beats per minute; a bar is 4 beats = 16 steps
+  key C major                       the home key (major, minor or dorian)
   swing 0.6                         the share of each pair of sixteenths the first one takes
-  voice NAME WAVE key=value ...     WAVE: pulse, triangle or bell; keys: duty (pulse width, or a
+  voice NAME WAVE key=value ...     WAVE: pulse, saw, triangle, sine, organ or bell; keys: duty (pulse width, or a
                                     list per bar like 0.25/0.125, or a sweep over each note
                                     like 0.5~0.125), pan (-1..1), gain, vibrato (depth in
                                     semitones), octave (shift), decay (seconds), cutoff (Hz at
                                     C5 of a low-pass that closes as notes rise), glide (seconds
                                     of a slide from the voice's last note), echo (steps/gain:
-                                    three repeats thrown from side to side)
-  drums key=value ...               gain, pan spread, hats (their gain against the rest)
+                                    three repeats thrown from side to side), floor (a bass
+                                    pattern's lowest root, E2 unless set)
+  drums key=value ...               gain, pan spread, hats (their gain against the rest), kit
+                                    (one of KITS below), kick and snare (their gain)
   section NAME [gain=1.2] [from=B] [transpose=2]
                                     starts a section, its lines follow; gain scales its sound,
                                     0.5>1.2 ramps it across the section; from= starts from a
@@ -20,8 +23,8 @@ Score format (one directive per line; a line starting with "#" is a comment):
                                     given here replace voice by voice; transpose= moves it all
     chords C Am F G7 ...            one chord per bar ("C/G" splits a bar in halves)
     NAME: E5:4 G5:2 -:2 | ...       notes of a voice: pitch:steps, "-" a rest, "|" a bar line
-    NAME: off                       silences a copied voice; NAME: follow lead plays a chord
-                                    tone at least a minor third under each note of the lead
+    NAME: off                       silences a copied voice; NAME: follow lead plays a third or
+                                    a sixth of the key under each note of the lead
     NAME: bass "R . 5 . R . 8 5"    or a pattern over the chords, one token per step group:
                                     R root, 3 third, 5 fifth, 7 seventh, 8 octave, . hold, - rest;
                                     the bass takes the octave of each root nearest the last one
@@ -41,8 +44,14 @@ import numpy as np
 
 RATE = 48000
 NOTE = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
-CHORD = {"": (0, 4, 7, 11), "m": (0, 3, 7, 10), "7": (0, 4, 7, 10), "m7": (0, 3, 7, 10),
-         "maj7": (0, 4, 7, 11), "sus4": (0, 5, 7, 10), "dim": (0, 3, 6, 9), "5": (0, 7, 7, 12)}
+# Each chord's root, third, fifth and "7": its seventh only where its name asks for one, else
+# the octave, so a pattern's 7 never slips a major seventh under a plain triad.
+CHORD = {"": (0, 4, 7, 12), "m": (0, 3, 7, 12), "7": (0, 4, 7, 10), "m7": (0, 3, 7, 10),
+         "maj7": (0, 4, 7, 11), "sus4": (0, 5, 7, 12), "dim": (0, 3, 6, 12), "5": (0, 7, 7, 12)}
+# The notes of each mode a key may name, for a voice that follows another in thirds and sixths.
+# Minor takes the raised seventh too, since its dominants do.
+MODES = {"major": (0, 2, 4, 5, 7, 9, 11), "minor": (0, 2, 3, 5, 7, 8, 10, 11),
+         "dorian": (0, 2, 3, 5, 7, 9, 10)}
 DEGREE = {"R": 0, "3": 1, "5": 2, "7": 3}
 
 
@@ -66,6 +75,7 @@ class Score:
     def __init__(self, text):
         self.tempo = 120
         self.swing = 0.5
+        self.key = (0, "major")
         self.cache = {}
         self.voices = {}
         self.drums = {"gain": 0.3}
@@ -82,6 +92,10 @@ class Score:
                     self.tempo = float(rest)
                 elif word == "swing":
                     self.swing = float(rest)
+                elif word == "key":
+                    tonic, mode = rest.split()
+                    self.key = (midi(tonic + "2") % 12, mode)
+                    MODES[mode]  # noqa: B018 (a KeyError names an unknown mode)
                 elif word == "voice":
                     name, wave_kind, *options = rest.split()
                     self.voices[name] = dict(wave=wave_kind, **options_of(options))
@@ -128,7 +142,7 @@ def options_of(words):
     return options
 
 
-BASS_LOW, BASS_HIGH = 33, 50  # the roots a bass pattern may take, A1 to D3, before its octave
+BASS_FLOOR = 40  # the lowest root a bass pattern takes, E2, unless its voice sets floor=
 
 
 def section_chords(section):
@@ -160,7 +174,7 @@ def section_events(score, section, bars, state=None):
         elif text.startswith("follow "):
             continue  # after the voice it follows, below
         elif re.fullmatch(r'(\w+) "([^"]*)"', text):
-            yield from pattern_events(voice, text, chords, state)
+            yield from pattern_events(voice, text, chords, state, score.voices[voice])
         else:
             notes = [(voice, step, length, note + shift)
                      for voice, step, length, note in written_events(voice, text, bars)]
@@ -169,7 +183,8 @@ def section_events(score, section, bars, state=None):
     for voice, lines in section["lines"].items():
         words = " ".join(lines).split()
         if words[:1] == ["follow"]:
-            yield from harmony_events(voice, written.get(words[1], []), chords)
+            yield from harmony_events(voice, written.get(words[1], []), chords,
+                                      scale_of(score, shift))
 
 
 def drum_events(text, bars):
@@ -182,11 +197,12 @@ def drum_events(text, bars):
                 yield "drums", bar_start + i, kind
 
 
-def pattern_events(voice, text, chords, state):
+def pattern_events(voice, text, chords, state, voice_options):
     """A pattern of chord degrees laid over every bar's chord."""
     m = re.fullmatch(r'(\w+) "([^"]*)"', text)
     tokens = m.group(2).split()
     octave = {"bass": 0, "arp": 2, "pad": 1}.get(m.group(1), 1)
+    floor = midi(voice_options["floor"]) if "floor" in voice_options else BASS_FLOOR
     per = 16 // len(tokens) if 16 % len(tokens) == 0 else None
     if per is None:
         raise ValueError("a pattern has 1, 2, 4, 8 or 16 tokens a bar")
@@ -195,7 +211,7 @@ def pattern_events(voice, text, chords, state):
             step = bar * 16 + i * per
             tones = chord_at(chords, step)
             if m.group(1) == "bass":
-                tones = nearest_octave(tones, state)
+                tones = nearest_octave(tones, state, floor)
             if token in ".-":
                 continue
             length = per
@@ -226,21 +242,35 @@ def written_events(voice, text, bars):
         raise ValueError(f"{voice}: {step} steps in a section of {bars} bars")
 
 
-def harmony_events(voice, notes, chords):
-    """A second line under another: for each of its notes, the highest tone of the chord (triad)
-    at least three semitones below, so the two move together in thirds and sixths."""
+def scale_of(score, shift=0):
+    """The pitch classes of the score's key, moved by a section's transposition."""
+    tonic, mode = score.key
+    return {(tonic + shift + degree) % 12 for degree in MODES[mode]}
+
+
+THIRDS_AND_SIXTHS = (3, 4, 8, 9)  # semitones under the note it follows
+
+
+def harmony_events(voice, notes, chords, scale):
+    """A second line under another, a third or a sixth of the key below each of its notes: a
+    chord tone where one lies there, and of those the one nearest the line's last note, so it
+    moves smoothly and changes between thirds and sixths as the chords turn."""
+    last = None
     for _, step, length, note in notes:
-        triad = chord_at(chords, step)[:3]
-        below = [t + 12 * k for t in triad for k in range(-2, 8) if t + 12 * k <= note - 3]
-        yield voice, step, length, max(below)
+        triad = {t % 12 for t in chord_at(chords, step)[:3]}
+        options = [note - i for i in THIRDS_AND_SIXTHS if (note - i) % 12 in scale]
+        options = [o for o in options if o % 12 in triad] or options or [note - 3]
+        pick = min(options, key=lambda o: (0 if last is None else abs(o - last), -o))
+        last = pick
+        yield voice, step, length, pick
 
 
-def nearest_octave(tones, state):
-    """The chord moved by octaves so its root lies nearest the bass's last root, within range:
-    a walking bass rather than one that leaps to a fixed octave."""
+def nearest_octave(tones, state, floor=BASS_FLOOR):
+    """The chord moved by octaves so its root lies nearest the bass's last root, within the
+    octave over the floor: a walking bass rather than one that leaps to a fixed octave."""
     root = tones[0]
     last = state.get("bass", root)
-    choices = [root + 12 * k for k in range(-2, 3) if BASS_LOW <= root + 12 * k <= BASS_HIGH]
+    choices = [root + 12 * k for k in range(-3, 4) if floor <= root + 12 * k <= floor + 12]
     best = min(choices, key=lambda r: (abs(r - last), r))
     state["bass"] = best
     return [t + best - root for t in tones]
@@ -270,14 +300,23 @@ TOP = 12000.0  # soften() leaves nothing above this, so harmonics above it are n
 
 def harmonics(wave_kind, duty, count):
     """The complex amplitudes c_k (k = 1..count) of a zero-mean wave, which is the sum of
-    Re(c_k exp(2 pi i k phase)): a pulse high for `duty` of each cycle, or a triangle."""
+    Re(c_k exp(2 pi i k phase)): a pulse high for `duty` of each cycle, a sawtooth, a triangle,
+    a sine, or an organ's few drawbars (the octaves and the twelfth over the fundamental)."""
     k = np.arange(1, count + 1)
     if wave_kind == "pulse":
         turn = 2 * np.pi * k * duty
         return (2 / (np.pi * k)) * (np.sin(turn) - 1j * (1 - np.cos(turn)))
+    if wave_kind == "saw":
+        return -1j * 2 / (np.pi * k)
     if wave_kind == "triangle":
         return np.where(k % 2 == 1, 8 / (np.pi ** 2 * k ** 2), 0.0).astype(complex)
+    if wave_kind in ORGAN:
+        return np.array([-1j * ORGAN[wave_kind].get(int(i), 0.0) for i in k])
     raise ValueError(f"unknown wave {wave_kind!r}")
+
+
+# The harmonics' strengths of the waves made of a few sines.
+ORGAN = {"sine": {1: 1.0}, "organ": {1: 1.0, 2: 0.6, 3: 0.45, 4: 0.3, 6: 0.2, 8: 0.15}}
 
 
 BELL = ((1.0, 1.0, 1.0), (2.0, 0.45, 0.7), (2.76, 0.35, 0.45), (5.4, 0.18, 0.3),
@@ -350,43 +389,84 @@ def band_noise(n, low, high, rng):
     return noise / np.sqrt(np.mean(noise ** 2))
 
 
-def drum(kind, rng, step_samples):
+# Each level's drum kit. kick: (Hz it falls to, Hz it falls from, seconds of the fall, seconds
+# of its decay, seconds long, click); snare: (Hz of its shell, the shell's gain and decay, the
+# noise's decay, the noise's band in Hz or None for the whole band, claps: bursts 9 ms apart);
+# hats: (band in Hz, the closed and the open hat's decay).
+KITS = {
+    "chip": dict(kick=(45, 110, 0.03, 0.06, 0.18, 0.0),
+                 snare=(190, 0.4, 0.03, 0.05, None, 1), hats=(5000, 10500, 0.011, 0.06)),
+    "brush": dict(kick=(52, 90, 0.04, 0.09, 0.25, 0.0),
+                  snare=(180, 0.25, 0.04, 0.09, (900, 7000), 1), hats=(4500, 9000, 0.014, 0.08)),
+    "clap": dict(kick=(48, 120, 0.025, 0.08, 0.22, 0.0),
+                 snare=(0, 0.0, 0.03, 0.07, (800, 5500), 3), hats=(6000, 11000, 0.010, 0.05)),
+    "tight": dict(kick=(58, 150, 0.02, 0.05, 0.15, 0.3),
+                  snare=(230, 0.45, 0.025, 0.035, (1800, 11000), 1), hats=(7000, 11500, 0.008, 0.04)),
+    "rock": dict(kick=(44, 130, 0.03, 0.10, 0.26, 0.2),
+                 snare=(165, 0.5, 0.05, 0.08, None, 1), hats=(4000, 10000, 0.014, 0.09)),
+    "boom": dict(kick=(40, 85, 0.06, 0.25, 0.55, 0.0),
+                 snare=(320, 0.35, 0.02, 0.05, (1200, 8000), 2), hats=(6500, 11500, 0.009, 0.05)),
+    "gated": dict(kick=(50, 150, 0.02, 0.07, 0.2, 0.4),
+                  snare=(200, 0.4, 0.04, 0.14, (1500, 9000), 1), hats=(5500, 11000, 0.011, 0.07)),
+    "heavy": dict(kick=(38, 160, 0.025, 0.12, 0.3, 0.5),
+                  snare=(185, 0.5, 0.04, 0.07, None, 1), hats=(4000, 11000, 0.012, 0.08)),
+}
+
+
+def drum(kind, rng, step_samples, kit):
+    """A drum hit as the parts it sounds in: a list of (part, signal)."""
     if kind == "K":
-        n = int(0.18 * RATE)
-        t = np.arange(n) / RATE
-        freq = 45 + 110 * np.exp(-t / 0.03)
-        return np.sin(2 * np.pi * np.cumsum(freq) / RATE) * np.exp(-t / 0.06) * 1.1
+        return [("kick", kick(rng, kit))]
     if kind == "S":
-        return snare(rng)
+        return [("snare", snare(rng, kit))]
     if kind == "r":  # a roll: four soft strokes in the step, each a little louder
         half = step_samples // 4
-        hits = np.zeros(3 * half + int(0.16 * RATE))
-        for i in range(4):
-            stroke = snare(rng) * (0.35 + 0.12 * i)
+        strokes = [snare(rng, kit) * (0.35 + 0.12 * i) for i in range(4)]
+        hits = np.zeros(3 * half + len(strokes[0]))
+        for i, stroke in enumerate(strokes):
             hits[i * half:i * half + len(stroke)] += stroke
-        return hits
+        return [("snare", hits)]
     if kind == "C":  # a crash on the kick: a long wash of high noise marking a section's start
         n = int(1.6 * RATE)
         t = np.arange(n) / RATE
         wash = 0.55 * band_noise(n, 3000, 11000, rng) * np.exp(-t / 0.45) * np.clip(t / 0.001, 0, 1)
-        kick = drum("K", rng, step_samples)
-        wash[:len(kick)] += kick
-        return wash
+        return [("crash", wash), ("kick", kick(rng, kit))]
     if kind in "ho":
+        low, high, closed, opened = kit["hats"]
         length = 0.22 if kind == "o" else 0.05
         n = int(length * RATE)
         t = np.arange(n) / RATE
-        ring = np.exp(-t / (0.06 if kind == "o" else 0.011))
-        return 0.8 * band_noise(n, 5000, 10500, rng) * ring * np.clip(t / 0.0008, 0, 1)
+        ring = np.exp(-t / (opened if kind == "o" else closed))
+        return [("hats", 0.8 * band_noise(n, low, high, rng) * ring * np.clip(t / 0.0008, 0, 1))]
     raise ValueError(f"unknown drum {kind!r}")
 
 
-def snare(rng):
-    n = int(0.16 * RATE)
+def kick(rng, kit):
+    """A sine falling in pitch, with a click of noise at its start where the kit has one."""
+    low, high, fall, decay, length, click = kit["kick"]
+    n = int(length * RATE)
     t = np.arange(n) / RATE
-    noise = rng.uniform(-1, 1, n)
-    return (0.7 * noise * np.exp(-t / 0.05) +
-            0.4 * np.sin(2 * np.pi * 190 * t) * np.exp(-t / 0.03))
+    freq = low + (high - low) * np.exp(-t / fall)
+    body = np.sin(2 * np.pi * np.cumsum(freq) / RATE) * np.exp(-t / decay) * 1.1
+    if click:
+        body += click * band_noise(n, 1500, 8000, rng) * np.exp(-t / 0.003) * 0.5
+    return body * np.clip(t / 0.0005, 0, 1) * np.clip((length - t) / 0.01, 0, 1)
+
+
+def snare(rng, kit):
+    """A shell's tone under a burst of noise; a clap is a few bursts in quick succession."""
+    shell, shell_gain, shell_decay, noise_decay, band, claps = kit["snare"]
+    n = int(0.16 * RATE + 3 * noise_decay * RATE)
+    t = np.arange(n) / RATE
+    noise = (rng.uniform(-1, 1, n) if band is None
+             else 0.58 * band_noise(n, band[0], band[1], rng))  # the uniform noise's RMS
+    envelope = np.exp(-t / noise_decay)
+    for i in range(1, claps):
+        envelope += (t >= 0.009 * i) * np.exp(-np.maximum(t - 0.009 * i, 0) / 0.006) * 0.8
+    hit = 0.7 * noise * envelope
+    if shell:
+        hit += shell_gain * np.sin(2 * np.pi * shell * t) * np.exp(-t / shell_decay)
+    return hit * np.clip((n / RATE - t) / 0.01, 0, 1)
 
 
 def velocity(step, rng):
@@ -437,26 +517,31 @@ def section_gain(section, local_step, bars):
     return float(first) + (float(last) - float(first)) * share
 
 
-def render(score, only=None):
-    """The loop as a stereo array. With only="hats", just the hats, through the same chain."""
-    mix, hats = render_parts(score)
-    return hats if only == "hats" else mix
+def render(score):
+    """The loop as a stereo array."""
+    return render_stems(score)[0]
 
 
-def render_parts(score):
-    """The loop and its hats alone, both through the same chain, in one pass."""
+def render_stems(score, parts=()):
+    """The loop, and each of the named parts alone through the same chain, in one pass. A part
+    is a voice's name or a drum's: "kick" (crashes' kicks too), "snare" (rolls too), "hats"
+    (open ones too) or "crash"."""
     total_steps = sum(bars_of(score, name) * 16 for name in score.order)
     length = samples(score, total_steps)
     tail = 3 * RATE  # room for notes, echoes and crashes that ring past the loop's end
     mix = np.zeros((2, length + tail))
-    hats = np.zeros((2, length + tail))
+    stems = {part: np.zeros((2, length + tail)) for part in parts}
+    kit = KITS[score.drums.get("kit", "chip")]
     cache = {}
     last_note = {}
 
-    def place(buffer, signal, start, pan):
+    def place(part, signal, start, pan):
         end = start + len(signal)
-        buffer[0, start:end] += signal * np.cos((pan + 1) * np.pi / 4)
-        buffer[1, start:end] += signal * np.sin((pan + 1) * np.pi / 4)
+        left, right = signal * np.cos((pan + 1) * np.pi / 4), signal * np.sin((pan + 1) * np.pi / 4)
+        for buffer in (mix, stems.get(part)):
+            if buffer is not None:
+                buffer[0, start:end] += left
+                buffer[1, start:end] += right
 
     for step, section, event in events(score):
         start = start_of(score, step)
@@ -465,11 +550,11 @@ def render_parts(score):
             kind = event[2]
             # Seeded by its place, so the same hit sounds the same in every render.
             rng = np.random.default_rng([7, step, ord(kind)])
-            hit = drum(kind, rng, samples(score, 1)) * drum_level(score, kind, step, rng) * gain
-            pan = drum_pan(score, kind, step)
-            place(mix, hit, start, pan)
-            if kind in "ho":
-                place(hats, hit, start, pan)
+            hits = drum(kind, rng, samples(score, 1), kit)
+            level = drum_level(score, step, rng) * gain
+            for part, signal in hits:
+                place(part, signal * level * part_gain(score, part), start,
+                      drum_pan(score, part, step))
             continue
         voice_name, local, steps, note = event
         voice = score.voices[voice_name]
@@ -487,10 +572,11 @@ def render_parts(score):
                               from_freq=hertz(previous) if previous is not None else None)
         signal = cache[key] * float(voice.get("gain", 0.3)) * gain
         pan = float(voice.get("pan", 0))
-        place(mix, signal, start, pan)
+        place(voice_name, signal, start, pan)
         for delay, echo_gain, echo_pan in echoes(score, voice, pan):
-            place(mix, signal * echo_gain, start + delay, echo_pan)
-    return soften(wrap(mix, length).T), soften(wrap(hats, length).T)
+            place(voice_name, signal * echo_gain, start + delay, echo_pan)
+    return (soften(wrap(mix, length).T),
+            {part: soften(wrap(stem, length).T) for part, stem in stems.items()})
 
 
 def wrap(buffer, length):
@@ -524,19 +610,21 @@ def echoes(score, voice, pan):
             for i in range(1, 4)]
 
 
-def drum_level(score, kind, step, rng):
-    level = float(score.drums["gain"]) * velocity(step, rng)
-    if kind in "ho":
-        level *= float(score.drums.get("hats", 1.0))
-    return level
+def drum_level(score, step, rng):
+    return float(score.drums["gain"]) * velocity(step, rng)
 
 
-def drum_pan(score, kind, step):
+def part_gain(score, part):
+    """A drum's own level against the rest of the kit: the score's kick, snare and hats keys."""
+    return float(score.drums.get(part, 1.0))
+
+
+def drum_pan(score, part, step):
     """Kick in the middle, snare a little left, hats swaying across the field every two bars."""
     spread = float(score.drums.get("spread", 0.2))
-    if kind in "ho":
+    if part == "hats":
         return spread * np.cos(2 * np.pi * step / 32)
-    return {"K": 0.0, "S": -spread / 2, "r": -spread / 2, "C": spread / 2}.get(kind, 0.0)
+    return {"kick": 0.0, "snare": -spread / 2, "crash": spread / 2}[part]
 
 
 def soften(mix, corner=6000.0, top=TOP, low=25.0):
@@ -555,7 +643,7 @@ def loudness_gain(audio, target_rms_db=-17.0):
     return 10 ** (target_rms_db / 20) / np.sqrt(np.mean(audio ** 2))
 
 
-def write_wav(path, audio, target_rms_db=-17.0, peak_db=-3.0):
+def write_wav(path, audio, target_rms_db=-17.0, peak_db=-4.0):
     # The loud last choruses stand well above the mean, and Vorbis adds up to 1.5 dB to peaks.
     audio = audio * loudness_gain(audio, target_rms_db)
     limit = 10 ** (peak_db / 20)
