@@ -33,6 +33,32 @@ start. Then, from the scores (tools/music/scores) and the synthesizer that rende
   chords as major, minor, diminished or suspended), an 8-note run of any written voice up to
   transposition, or a bass or arpeggio pattern. The loop wraps for all of these.
 
+The mix, from every voice and drum rendered alone through the same chain, scaled as the track:
+- lead LU: the lead's integrated loudness (BS.1770, gated) minus the track's; at most -4.
+  Counter LU: the same for the loudest other melodic voice (arpeggio, bell, second voice); at
+  least -10.
+- snare dB, kick dB: the median over their hits of their energy against the track's in the 60 ms
+  after each hit; at least -6 and -5.
+- bass Hz: the median of the bass's fundamental over the steps it sounds; 110 to 130. Bass over
+  lead: the steps where it is not under every lead note sounding; none. 20-150 Hz: the track's
+  power there against its whole; at least -10 dB. Bass side: its side against its mid; at most
+  -30 dB, so it is centred.
+- lead ≥A6: the share of the lead's time at or above A6; at most 5 %.
+Each piece's own shape:
+- hook opens: the hook's first three notes (the lead's first in section A); not all tones of the
+  home key's tonic triad. Top rhythm: the share of the loop's bars that play its most common
+  bar rhythm (the lead's onsets); at most 15 %.
+- seam LU: the loudness of the first 3 s minus that of the last 3 s; within 1.5 LU. The loop
+  starts on the home tonic, its last chord is a dominant of the home key (a fifth up, or the
+  leading-tone chord), and every dominant seventh moves on to the chord a fourth up or, as a
+  deceptive cadence, a step up.
+- a voice that follows the lead plays thirds or sixths under it, nothing else, and at least 20 %
+  sixths; no pattern note lies a seventh over its chord's root where the chord names none.
+- curve corr: 3-s loudness every 0.5 s around the loop, stretched to 200 points; any two tracks
+  correlate at most 0.7 (the row shows its highest, and with which track). Spectrum apart: the
+  long-term spectrum in third-octave bands from 31.5 Hz to 12.5 kHz against the whole (floored
+  at -60 dB), as the RMS of the difference in dB to each neighbouring level's; at least 3 dB.
+
 Usage: check_music.py ASSET_DIR [LEVEL ...]   (default: all seven, and the checks across them)
        check_music.py --shared   (only what the seven scores share)
        check_music.py --pcm FILE   (what SDL's disk audio driver wrote while the game played:

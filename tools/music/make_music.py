@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Regenerates the game's seven music tracks from their scores: synthesizes each score, encodes
-it to Ogg Vorbis as ass/N.ogg, and draws its spectrogram and waveform into docs/music/N.png.
+it to Ogg Vorbis as ass/N.ogg, and draws its spectrogram, its waveform and each voice's loudness
+over the loop into docs/music/N.png.
 The same scores give the same files.
 
 Usage: python3 tools/music/make_music.py [LEVEL ...]   (default: all seven)
@@ -14,6 +15,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools", "font"))
 import synth  # noqa: E402
 
 
@@ -27,7 +29,9 @@ def make(level, work):
     wav = os.path.join(work, f"{level}.wav")
     ogg = os.path.join(ROOT, "ass", f"{level}.ogg")
     with open(score_path, encoding="utf-8") as source:
-        seconds = synth.write_wav(wav, synth.render(synth.Score(source.read())))
+        score = synth.Score(source.read())
+    mix, stems = synth.render_stems(score, list(score.voices) + list(DRUMS))
+    seconds = synth.write_wav(wav, mix.copy())
     # A fixed stream serial number: oggenc would otherwise pick a random one.
     subprocess.run(["oggenc", "--quiet", "--quality", QUALITY, "--serial", str(level),
                     "--title", f"ノルバティカ level {level}", "--output", ogg, wav], check=True)
@@ -41,9 +45,11 @@ def make(level, work):
     width = int(subprocess.run(["identify", "-format", "%w", spectrogram], check=True,
                                capture_output=True, text=True).stdout)
     draw_waveform(wav, waveform, width)
+    voices = os.path.join(work, f"{level}-voices.png")
+    draw_voices(mix, stems, voices, width)
     # Without ImageMagick's date chunks, the same score gives the same picture bytes.
-    subprocess.run(["convert", spectrogram, waveform, "-append", "-define",
-                    "png:exclude-chunks=date,time", picture], check=True)
+    subprocess.run(["convert", spectrogram, waveform, voices, "-append", "-define",
+                    "png:exclude-chunks=date,time", "png8:" + picture], check=True)
     print(f"{ogg}: {seconds:.2f} s, {os.path.getsize(ogg)} bytes")
 
 
@@ -60,10 +66,56 @@ def draw_waveform(wav, png, width, height=160):
     for x, (left, right) in enumerate(peaks):
         image[middle - int(left * (middle - 1)):middle, x] = (110, 200, 255)
         image[middle:middle + int(right * (middle - 1)), x] = (255, 170, 90)
+    write_picture(image, png)
+
+
+DRUMS = ("kick", "snare", "hats")
+COLOURS = ((255, 120, 120), (120, 220, 255), (255, 220, 90), (170, 140, 255), (120, 230, 140),
+           (255, 160, 60), (230, 230, 230), (200, 100, 220), (90, 160, 255))
+
+
+def draw_voices(mix, stems, png, width, height=220, top_db=0.0, bottom_db=-45.0):
+    """Each voice's and drum's loudness over the loop (3-s RMS against the whole mix's, in dB,
+    from 0 at the top to -45 at the bottom, a grid line every 10 dB), named in our pixel font."""
+    import numpy as np
+    image = np.zeros((height, width, 3), np.uint8)
+    for db in range(int(top_db) - 10, int(bottom_db), -10):
+        image[int((top_db - db) / (top_db - bottom_db) * (height - 1)), :] = (60, 60, 60)
+    whole = np.mean(mix ** 2)
+    for index, (name, stem) in enumerate(stems.items()):
+        colour = COLOURS[index % len(COLOURS)]
+        power = np.array([np.mean(c ** 2) for c in np.array_split(np.sum(stem ** 2, axis=1) / 2,
+                                                                  width)])
+        window = max(int(round(3.0 / (len(mix) / synth.RATE / width))), 1)
+        smooth = np.convolve(np.concatenate([power[-window:], power]), np.ones(window) / window,
+                             "valid")[1:]
+        db = 10 * np.log10(np.maximum(smooth / whole, 1e-12))
+        rows = np.clip((top_db - db) / (top_db - bottom_db) * (height - 1), 0, height - 1)
+        for x in range(width):
+            low, high = sorted((int(rows[x]), int(rows[x - 1]) if x else int(rows[x])))
+            image[low:high + 2, x] = colour
+        draw_text(image, name, 6 + 78 * index, 4, colour)
+    write_picture(image, png)
+
+
+def write_picture(image, png):
+    """Writes an RGB array as a PNG, through a plain PPM."""
     ppm = png + ".ppm"
     with open(ppm, "wb") as out:
-        out.write(b"P6 %d %d 255\n" % (width, height) + image.tobytes())
+        out.write(b"P6 %d %d 255\n" % (image.shape[1], image.shape[0]) + image.tobytes())
     subprocess.run(["convert", ppm, png], check=True)
+
+
+def draw_text(image, text, x, y, colour, scale=1):
+    """Writes text into the picture in the game's own 8 x 8 font."""
+    import make_font
+    glyphs = dict(make_font.read_glyphs(os.path.join(ROOT, "tools", "font", "glyphs.txt")))
+    for i, char in enumerate(text):
+        for row, cells in enumerate(glyphs[ord(char)]):
+            for column, cell in enumerate(cells):
+                if cell == "#":
+                    top, left = y + row * scale, x + (8 * i + column) * scale
+                    image[top:top + scale, left:left + scale] = colour
 
 
 def main():
