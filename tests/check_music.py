@@ -276,9 +276,8 @@ def loudness_range(short_term):
     return float(np.percentile(kept, 95) - np.percentile(kept, 10))
 
 
-def dynamics(audio, rate):
-    """(loudest minus quietest 8 s in dB, loudness range in LU)."""
-    power = k_weighted_power(audio)
+def dynamics(power, rate):
+    """(loudest minus quietest 8 s in dB, loudness range in LU), from the K-weighted power."""
     eights = window_loudness(power, rate, 8.0, 0.5)
     return float(eights.max() - eights.min()), loudness_range(window_loudness(power, rate, 3.0, 0.1))
 
@@ -398,10 +397,10 @@ def check_sharing(scores, problems):
                 problems.append(f"{i}.score and {j}.score share {what}: {sorted(shared)[0]}")
 
 
-def integrated_loudness(audio):
-    """ITU-R BS.1770 integrated loudness: 400 ms blocks every 100 ms, gated at -70 LUFS and then
-    at 10 LU under the power mean of what passed."""
-    blocks = window_loudness(k_weighted_power(audio), synth.RATE, 0.4, 0.1)
+def integrated_loudness(power):
+    """ITU-R BS.1770 integrated loudness from the K-weighted power: 400 ms blocks every 100 ms,
+    gated at -70 LUFS and then at 10 LU under the power mean of what passed."""
+    blocks = window_loudness(power, synth.RATE, 0.4, 0.1)
     kept = blocks[blocks > -70.0]
     if not len(kept):
         return float("-inf")
@@ -454,15 +453,14 @@ def third_octaves(audio):
     return np.maximum(10 * np.log10(np.maximum(bands, 1e-30)), -60.0)
 
 
-def loudness_curve(audio, points=200):
+def loudness_curve(power, points=200):
     """3-s loudness around the loop every 0.5 s, stretched to a fixed number of points."""
-    curve = window_loudness(k_weighted_power(audio), synth.RATE, 3.0, 0.5)
+    curve = window_loudness(power, synth.RATE, 3.0, 0.5)
     return np.interp(np.linspace(0, len(curve) - 1, points), np.arange(len(curve)), curve)
 
 
-def seam_step(audio, seconds=3.0):
+def seam_step(power, seconds=3.0):
     """The loudness of the loop's first 3 s minus that of its last 3 s, in LU."""
-    power = k_weighted_power(audio)
     width = int(seconds * synth.RATE)
     return float(10 * np.log10(np.mean(power[:width]) / np.mean(power[-width:])))
 
@@ -587,12 +585,13 @@ def measure(level, asset_dir, work, problems):
     row, audio = check_track(os.path.join(asset_dir, f"{level}.ogg"), work, problems)
     score = load_score(level)
     parts = render_parts(score)
+    power = k_weighted_power(audio)
     row["hats"] = hit_db(score, parts["hats"], audio, DRUM_PARTS["hats"], 0.03)
     row["snare"] = hit_db(score, parts["snare"], audio, DRUM_PARTS["snare"], 0.06)
     row["kick"] = hit_db(score, parts["kick"], audio, DRUM_PARTS["kick"], 0.06)
-    mix = integrated_loudness(audio)
-    row["lead_lu"] = integrated_loudness(parts["lead"]) - mix
-    others = {name: integrated_loudness(parts[name]) - mix for name in score.voices
+    mix = integrated_loudness(power)
+    row["lead_lu"] = integrated_loudness(k_weighted_power(parts["lead"])) - mix
+    others = {name: integrated_loudness(k_weighted_power(parts[name])) - mix for name in score.voices
               if name not in ("lead", "bass")}
     row["counter"], row["counter_lu"] = max(others.items(), key=lambda item: item[1])
     row["bass_hz"], row["bass_over"], row["top"] = register_figures(score)
@@ -600,18 +599,18 @@ def measure(level, asset_dir, work, problems):
     row["bass_side"] = side_minus_mid_db(parts["bass"])
     row["hook_notes"], row["hook_triad"] = hook_opening(score)
     row["rhythm"] = top_rhythm(score)
-    row["seam_lu"] = seam_step(audio)
+    row["seam_lu"] = seam_step(power)
     row["cadence"] = cadence_problems(score)
     row["harmony"] = harmony_figures(score)
     row["stray"] = stray_sevenths(score)
-    row["curve"] = loudness_curve(audio)
+    row["curve"] = loudness_curve(power)
     row["spectrum"] = third_octaves(audio)
     row["form"] = " ".join(score.order)
     row["unique"] = unique_bars(score)
     row["bars"] = loop_bars(score)
     row["new_seconds"] = synth.samples(score, 16 * row["unique"]) / synth.RATE
     row["b_over_a"] = b_over_a_db(score, audio)
-    row["swing_db"], row["lra"] = dynamics(audio, synth.RATE)
+    row["swing_db"], row["lra"] = dynamics(power, synth.RATE)
     row["centroid"] = spectral_centroid(audio, synth.RATE)
     row["side"] = side_minus_mid_db(audio)
     row["steps"], row["passing"] = lead_figures(score)
