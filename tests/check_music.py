@@ -593,7 +593,9 @@ def measure(level, asset_dir, work, problems):
     row["lead_lu"] = integrated_loudness(k_weighted_power(parts["lead"])) - mix
     others = {name: integrated_loudness(k_weighted_power(parts[name])) - mix for name in score.voices
               if name not in ("lead", "bass")}
-    row["counter"], row["counter_lu"] = max(others.items(), key=lambda item: item[1])
+    # A piece of lead and bass alone has no counter-voice to hear: that fails, it does not crash.
+    row["counter"], row["counter_lu"] = max(others.items(), key=lambda item: item[1],
+                                            default=("none", float("-inf")))
     row["bass_hz"], row["bass_over"], row["top"] = register_figures(score)
     row["low_db"] = low_band_db(audio)
     row["bass_side"] = side_minus_mid_db(parts["bass"])
