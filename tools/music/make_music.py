@@ -5,7 +5,7 @@ over the loop into docs/music/N.png.
 The same scores give the same files.
 
 Usage: python3 tools/music/make_music.py [LEVEL ...]   (default: all seven)
-Needs Debian's python3-numpy, vorbis-tools (oggenc) and sox.
+Needs Debian's python3-numpy, python3-fonttools, vorbis-tools (oggenc), sox and imagemagick.
 """
 import os
 import subprocess
