@@ -253,13 +253,15 @@ THIRDS_AND_SIXTHS = (3, 4, 8, 9)  # semitones under the note it follows
 
 def harmony_events(voice, notes, chords, scale):
     """A second line under another, a third or a sixth of the key below each of its notes: a
-    chord tone where one lies there, and of those the one nearest the line's last note, so it
-    moves smoothly and changes between thirds and sixths as the chords turn."""
+    chord tone where one lies there, else a note a semitone from none of the chord's (minor's
+    raised seventh only over the chords that hold it), and of those the one nearest the line's
+    last note, so it moves smoothly and changes between thirds and sixths as the chords turn."""
     last = None
     for _, step, length, note in notes:
         triad = {t % 12 for t in chord_at(chords, step)[:3]}
         options = [note - i for i in THIRDS_AND_SIXTHS if (note - i) % 12 in scale]
-        options = [o for o in options if o % 12 in triad] or options or [note - 3]
+        clear = [o for o in options if all((o - t) % 12 not in (1, 11) for t in triad)]
+        options = [o for o in options if o % 12 in triad] or clear or options or [note - 3]
         pick = min(options, key=lambda o: (0 if last is None else abs(o - last), -o))
         last = pick
         yield voice, step, length, pick
