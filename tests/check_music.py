@@ -52,8 +52,8 @@ Each piece's own shape:
   starts on the home tonic, its last chord is a dominant of the home key (a fifth up, or the
   leading-tone chord), and every dominant seventh moves on to the chord a fourth up or, as a
   deceptive cadence, a step up.
-- a voice that follows the lead plays thirds or sixths under it, nothing else, and at least 20 %
-  sixths; no pattern note lies a seventh over its chord's root where the chord names none.
+- a voice that follows the lead plays thirds or sixths under it where it follows, nothing else,
+  and at least 20 % sixths; no pattern note lies a seventh over its chord's root where the chord names none.
 - curve corr: 3-s loudness every 0.5 s around the loop, stretched to 200 points; any two tracks
   correlate at most 0.7 (the row shows its highest, and with which track). Spectrum apart: the
   long-term spectrum in third-octave bands from 31.5 Hz to 12.5 kHz against the whole (floored
@@ -412,11 +412,14 @@ def power_mean(loudness):
     return float(10 * np.log10(np.mean(10 ** (np.asarray(loudness) / 10))))
 
 
-def voice_steps(score, voice):
-    """The note a voice sounds at every step of the loop (its octave shift applied), or -1."""
+def voice_steps(score, voice, following=False):
+    """The note a voice sounds at every step of the loop (its octave shift applied), or -1;
+    following: only where the voice follows another rather than playing its own line."""
     sounding = np.full(16 * loop_bars(score), -1)
     shift = 12 * int(score.voices[voice].get("octave", 0)) if voice in score.voices else 0
-    for step, _, event in synth.events(score):
+    for step, section, event in synth.events(score):
+        if following and not " ".join(section["lines"].get(voice, [])).startswith("follow "):
+            continue
         if event[0] == voice:
             sounding[step:step + event[2]] = event[3] + shift
     return sounding
@@ -542,7 +545,7 @@ def harmony_figures(score):
     for name in score.voices:
         lines = [" ".join(s["lines"].get(name, [])) for s in score.sections.values()]
         if any(line.startswith("follow ") for line in lines):
-            under = voice_steps(score, name)
+            under = voice_steps(score, name, following=True)
             gaps = (lead - under)[(under >= 0) & (lead >= 0)] % 12
             found[name] = tuple(100.0 * np.mean(np.isin(gaps, g)) for g in ((3, 4), (8, 9)))
             found[name] += (100.0 - sum(found[name]),)
