@@ -97,16 +97,28 @@ export async function serve(site, program = join(site, 'norbatika.js'), link = n
       return;
     }
     const from = Date.now() + link.roundTrip;
+    const chunks = [];
     for (let at = 0; at < bytes.length || at === 0; at += 16384) {
       const chunk = bytes.subarray(at, at + 16384);
       linkFree = Math.max(linkFree, from) + (1000 * chunk.length) / link.rate;
-      const last = at + 16384 >= bytes.length;
+      chunks.push([chunk, linkFree]);
+    }
+    // One chunk after another, each timed only once the one before is out: timers of their own
+    // could fire out of order when the process is held up, sending a body garbled or cut short.
+    const next = (index) => {
+      const [chunk, due] = chunks[index];
       setTimeout(() => {
         if (response.destroyed) return;
         count(chunk);
-        if (last) response.end(chunk); else response.write(chunk);
-      }, linkFree - Date.now());
-    }
+        if (index === chunks.length - 1) {
+          response.end(chunk);
+        } else {
+          response.write(chunk);
+          next(index + 1);
+        }
+      }, Math.max(0, due - Date.now()));
+    };
+    next(0);
   }
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
   state.url = `http://127.0.0.1:${server.address().port}/`;
