@@ -190,12 +190,9 @@ def load_score(level):
         return synth.Score(source.read())
 
 
-DRUM_PARTS = {"hats": "ho", "snare": "Sr", "kick": "KC"}
-
-
 def render_parts(score):
     """The score's mix and every voice and drum alone, scaled as the track was."""
-    parts = list(score.voices) + list(DRUM_PARTS)
+    parts = list(score.voices) + list(synth.DRUM_PARTS)
     mix, stems = synth.render_stems(score, parts)
     gain = synth.loudness_gain(mix)
     return {part: stem * gain for part, stem in stems.items()}
@@ -589,9 +586,8 @@ def measure(level, asset_dir, work, problems):
     score = load_score(level)
     parts = render_parts(score)
     power = k_weighted_power(audio)
-    row["hats"] = hit_db(score, parts["hats"], audio, DRUM_PARTS["hats"], 0.03)
-    row["snare"] = hit_db(score, parts["snare"], audio, DRUM_PARTS["snare"], 0.06)
-    row["kick"] = hit_db(score, parts["kick"], audio, DRUM_PARTS["kick"], 0.06)
+    for part, seconds in (("hats", 0.03), ("snare", 0.06), ("kick", 0.06)):
+        row[part] = hit_db(score, parts[part], audio, synth.DRUM_PARTS[part], seconds)
     mix = integrated_loudness(power)
     row["lead_lu"] = integrated_loudness(k_weighted_power(parts["lead"])) - mix
     others = {name: integrated_loudness(k_weighted_power(parts[name])) - mix for name in score.voices

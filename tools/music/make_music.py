@@ -30,7 +30,7 @@ def make(level, work):
     ogg = os.path.join(ROOT, "ass", f"{level}.ogg")
     with open(score_path, encoding="utf-8") as source:
         score = synth.Score(source.read())
-    mix, stems = synth.render_stems(score, list(score.voices) + list(DRUMS))
+    mix, stems = synth.render_stems(score, list(score.voices) + list(synth.DRUM_PARTS))
     seconds = synth.write_wav(wav, mix.copy())
     # A fixed stream serial number: oggenc would otherwise pick a random one.
     subprocess.run(["oggenc", "--quiet", "--quality", QUALITY, "--serial", str(level),
@@ -69,7 +69,6 @@ def draw_waveform(wav, png, width, height=160):
     write_picture(image, png)
 
 
-DRUMS = ("kick", "snare", "hats")
 COLOURS = ((255, 120, 120), (120, 220, 255), (255, 220, 90), (170, 140, 255), (120, 230, 140),
            (255, 160, 60), (230, 230, 230), (200, 100, 220), (90, 160, 255))
 
@@ -78,6 +77,8 @@ def draw_voices(mix, stems, png, width, height=220, top_db=0.0, bottom_db=-45.0)
     """Each voice's and drum's loudness over the loop (3-s RMS against the whole mix's, in dB,
     from 0 at the top to -45 at the bottom, a grid line every 10 dB), named in our pixel font."""
     import numpy as np
+    import make_font
+    glyphs = dict(make_font.read_glyphs(os.path.join(ROOT, "tools", "font", "glyphs.txt")))
     image = np.zeros((height, width, 3), np.uint8)
     for db in range(int(top_db) - 10, int(bottom_db), -10):
         image[int((top_db - db) / (top_db - bottom_db) * (height - 1)), :] = (60, 60, 60)
@@ -94,7 +95,7 @@ def draw_voices(mix, stems, png, width, height=220, top_db=0.0, bottom_db=-45.0)
         for x in range(width):
             low, high = sorted((int(rows[x]), int(rows[x - 1]) if x else int(rows[x])))
             image[low:high + 2, x] = colour
-        draw_text(image, name, 6 + 78 * index, 4, colour)
+        draw_text(image, glyphs, name, 6 + 78 * index, 4, colour)
     write_picture(image, png)
 
 
@@ -106,16 +107,13 @@ def write_picture(image, png):
     subprocess.run(["convert", ppm, png], check=True)
 
 
-def draw_text(image, text, x, y, colour, scale=1):
-    """Writes text into the picture in the game's own 8 x 8 font."""
-    import make_font
-    glyphs = dict(make_font.read_glyphs(os.path.join(ROOT, "tools", "font", "glyphs.txt")))
+def draw_text(image, glyphs, text, x, y, colour):
+    """Writes text into the picture in the game's own 8 x 8 font (glyphs: code point to rows)."""
     for i, char in enumerate(text):
         for row, cells in enumerate(glyphs[ord(char)]):
             for column, cell in enumerate(cells):
                 if cell == "#":
-                    top, left = y + row * scale, x + (8 * i + column) * scale
-                    image[top:top + scale, left:left + scale] = colour
+                    image[y + row, x + 8 * i + column] = colour
 
 
 def main():

@@ -415,6 +415,11 @@ KITS = {
 }
 
 
+# The drums that sound as parts of their own, and the score's letters for each: a crash's kick
+# is a kick, a roll is the snare's, an open hat a hat.
+DRUM_PARTS = {"kick": "KC", "snare": "Sr", "hats": "ho"}
+
+
 def drum(kind, rng, step_samples, kit):
     """A drum hit as the parts it sounds in: a list of (part, signal)."""
     if kind == "K":
